@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need. Idempotent:
+# when everything is present it only asks dpkg and returns.
+#   scripts/install-deps.sh            packages for build, tests, benchmarks and running
+#   scripts/install-deps.sh fuzz       also clang and its fuzzing runtime
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache mold pkg-config python3
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # base libraries
+  libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libexpat1-dev zlib1g-dev libxxhash-dev libapr1-dev libaprutil1-dev
+  # independent peers the tests compare against
+  xxhash
+  # a display for the program where there is none
+  xvfb xauth
+)
+
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
