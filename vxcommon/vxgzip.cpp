@@ -2,6 +2,7 @@
 #include "vxgzip.h"
 
 #include "vxerror.h"
+#include "vxfile.h"
 
 #include <zlib.h>
 
@@ -27,20 +28,7 @@ std::string gz_error_text(gzFile file)
 // A failed call must not leave its partial output behind for the next reader to trip on.
 void discard_temp(const std::string& path)
 {
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-    {
-        VX_WARNS() << "Could not remove " << path << ": " << std::strerror(errno) << VX_ENDL;
-    }
-}
-
-bool move_into_place(const std::string& tmpfile, const std::string& dstfile)
-{
-    if (std::rename(tmpfile.c_str(), dstfile.c_str()) != 0)
-    {
-        VX_WARNS() << "Could not rename " << tmpfile << " to " << dstfile << ": " << std::strerror(errno) << VX_ENDL;
-        return false;
-    }
-    return true;
+    VXFile::remove(path);
 }
 } // namespace
 
@@ -52,7 +40,7 @@ bool gzip_file(const std::string& srcfile, const std::string& dstfile)
     {
         return false;
     }
-    std::FILE* src = std::fopen(srcfile.c_str(), "rb");
+    std::FILE* src = VXFile::fopen(srcfile, "rb", 0);
     if (!src)
     {
         gzclose(dst);
@@ -77,7 +65,7 @@ bool gzip_file(const std::string& srcfile, const std::string& dstfile)
         VX_WARNS() << "Error reading " << srcfile << VX_ENDL;
         ok = false;
     }
-    std::fclose(src);
+    VXFile::fclose(src);
 
     // Closing writes the last compressed block and the trailer: a full disk shows up here.
     const int closed = gzclose(dst);
@@ -88,7 +76,7 @@ bool gzip_file(const std::string& srcfile, const std::string& dstfile)
     }
     if (ok)
     {
-        ok = move_into_place(tmpfile, dstfile);
+        ok = VXFile::rename(tmpfile, dstfile) != -1;
     }
     if (!ok)
     {
@@ -105,7 +93,7 @@ bool gunzip_file(const std::string& srcfile, const std::string& dstfile)
     {
         return false;
     }
-    std::FILE* dst = std::fopen(tmpfile.c_str(), "wb");
+    std::FILE* dst = VXFile::fopen(tmpfile, "wb", 0);
     if (!dst)
     {
         gzclose(src);
@@ -155,14 +143,14 @@ bool gunzip_file(const std::string& srcfile, const std::string& dstfile)
     gzclose(src);
 
     // Buffered bytes reach the file only on close: its failure is a failed write.
-    if (std::fclose(dst) != 0 && ok)
+    if (VXFile::fclose(dst) != 0 && ok)
     {
         VX_WARNS() << "Short write on " << tmpfile << ": " << std::strerror(errno) << VX_ENDL;
         ok = false;
     }
     if (ok)
     {
-        ok = move_into_place(tmpfile, dstfile);
+        ok = VXFile::rename(tmpfile, dstfile) != -1;
     }
     if (!ok)
     {
