@@ -1,0 +1,338 @@
+// VXDate ISO-8601 reading and writing, calendar conversion and strftime formatting.
+#include "vxdate.h"
+
+#include "vxerror.h"
+
+#include <apr_time.h>
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <iomanip>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+constexpr double USEC_PER_SEC = 1000000.0;
+
+// Microseconds of the seconds, truncated toward zero; false when they do not fit the 64-bit count.
+bool toMicroseconds(double seconds, apr_time_t& usec)
+{
+    const double scaled = std::trunc(seconds * USEC_PER_SEC);
+    // 2^63 is exactly representable; anything at or beyond it (or NaN) does not convert.
+    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0))
+    {
+        return false;
+    }
+    usec = static_cast<apr_time_t>(scaled);
+    return true;
+}
+
+bool explodeUtc(double seconds, apr_time_exp_t& exploded)
+{
+    apr_time_t usec = 0;
+    if (!toMicroseconds(seconds, usec))
+    {
+        return false;
+    }
+    return apr_time_exp_gmt(&exploded, usec) == APR_SUCCESS;
+}
+
+// The calendar rule of the runtime (proleptic Gregorian, days and times carry over), checked first in 128-bit
+// arithmetic so that wild field values are refused instead of overflowing the 64-bit count.
+bool calendarToSeconds(int year, int month, int day, int hour, int minute, int second, double& seconds)
+{
+    if (month < 1 || month > 12)
+    {
+        return false;
+    }
+    static const int dayOffset[12] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+    __int128 y = static_cast<__int128>(year) - 1900;
+    if (month < 3)
+    {
+        --y;
+    }
+    // Floor-free divisions on purpose: the runtime's rule truncates the same way.
+    __int128 days = y * 365 + y / 4 - y / 100 + (y / 100 + 3) / 4;
+    days += dayOffset[month - 1] + static_cast<__int128>(day) - 1;
+    days -= 25508;
+    const __int128 secs = ((days * 24 + hour) * 60 + minute) * 60 + second;
+    const __int128 limit = static_cast<__int128>(INT64_MAX) / 1000000;
+    if (secs < 0 || secs > limit)
+    {
+        return false;
+    }
+
+    apr_time_exp_t fields = {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    apr_time_t usec = 0;
+    if (apr_time_exp_gmt_get(&usec, &fields) != APR_SUCCESS)
+    {
+        return false;
+    }
+    seconds = static_cast<double>(usec) / USEC_PER_SEC;
+    return true;
+}
+
+bool expect(std::istream& in, char wanted)
+{
+    return in.get() == wanted;
+}
+
+// Serialises changes of the C library's time locale against formatting in other threads.
+std::mutex& formatMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
+VXDate::VXDate(const std::string& iso8601)
+{
+    if (!fromString(iso8601))
+    {
+        VX_WARNS() << "date " << iso8601 << " failed to parse; "
+                   << "ZEROING IT OUT" << VX_ENDL;
+        mSecondsSinceEpoch = 0.0;
+    }
+}
+
+std::string VXDate::asString() const
+{
+    std::ostringstream out;
+    toStream(out);
+    return out.str();
+}
+
+void VXDate::toStream(std::ostream& out) const
+{
+    apr_time_exp_t exploded = {};
+    if (!explodeUtc(mSecondsSinceEpoch, exploded))
+    {
+        out << "1970-01-01T00:00:00Z";
+        return;
+    }
+    out << std::dec << std::setfill('0') << std::right;
+    out << std::setw(4) << (exploded.tm_year + 1900) << "-" << std::setw(2) << (exploded.tm_mon + 1) << "-"
+        << std::setw(2) << exploded.tm_mday << "T" << std::setw(2) << exploded.tm_hour << ":" << std::setw(2)
+        << exploded.tm_min << ":" << std::setw(2) << exploded.tm_sec;
+    if (exploded.tm_usec > 0)
+    {
+        out << "." << std::setw(2) << static_cast<int>(exploded.tm_usec / 10000.0);
+    }
+    out << "Z";
+    out << std::setfill(' ');
+}
+
+std::ostream& operator<<(std::ostream& out, const VXDate& date)
+{
+    date.toStream(out);
+    return out;
+}
+
+bool VXDate::fromString(const std::string& iso8601)
+{
+    std::istringstream in(iso8601);
+    return fromStream(in);
+}
+
+bool VXDate::fromStream(std::istream& in)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!(in >> year) || !expect(in, '-'))
+    {
+        return false;
+    }
+    if (!(in >> month) || !expect(in, '-'))
+    {
+        return false;
+    }
+    if (!(in >> day) || !expect(in, 'T'))
+    {
+        return false;
+    }
+    if (!(in >> hour) || !expect(in, ':'))
+    {
+        return false;
+    }
+    if (!(in >> minute) || !expect(in, ':'))
+    {
+        return false;
+    }
+    if (!(in >> second))
+    {
+        return false;
+    }
+    double seconds = 0.0;
+    if (!calendarToSeconds(year, month, day, hour, minute, second, seconds))
+    {
+        return false;
+    }
+
+    if (in.peek() == '.')
+    {
+        double fraction = 0.0;
+        if (!(in >> fraction))
+        {
+            return false;
+        }
+        seconds += fraction;
+    }
+
+    const int zone = in.peek();
+    if (zone == '+' || zone == '-')
+    {
+        int hours = 0;
+        if (!(in >> hours))
+        {
+            return false;
+        }
+        long long minutes = 0;
+        if (in.get() == ':')
+        {
+            int m = 0;
+            if (!(in >> m))
+            {
+                return false;
+            }
+            minutes = m;
+        }
+        const long long sign = zone == '+' ? 1 : -1;
+        seconds -= static_cast<double>((static_cast<long long>(hours) * 60 + sign * minutes) * 60);
+    }
+    else if (zone != 'Z')
+    {
+        return false;
+    }
+    mSecondsSinceEpoch = seconds;
+    return true;
+}
+
+bool VXDate::fromCalendar(int year, int month, int day, int hour, int minute, int second)
+{
+    double seconds = 0.0;
+    if (!calendarToSeconds(year, month, day, hour, minute, second, seconds))
+    {
+        return false;
+    }
+    mSecondsSinceEpoch = seconds;
+    return true;
+}
+
+bool VXDate::splitUtc(int* year, int* month, int* day, int* hour, int* minute, int* second) const
+{
+    apr_time_exp_t exploded = {};
+    if (!explodeUtc(mSecondsSinceEpoch, exploded))
+    {
+        // Out of the calendar's range: report the epoch, as the text form does.
+        explodeUtc(0.0, exploded);
+    }
+    if (year)
+    {
+        *year = exploded.tm_year + 1900;
+    }
+    if (month)
+    {
+        *month = exploded.tm_mon + 1;
+    }
+    if (day)
+    {
+        *day = exploded.tm_mday;
+    }
+    if (hour)
+    {
+        *hour = exploded.tm_hour;
+    }
+    if (minute)
+    {
+        *minute = exploded.tm_min;
+    }
+    if (second)
+    {
+        *second = exploded.tm_sec;
+    }
+    return true;
+}
+
+VXDate VXDate::now()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return VXDate(std::chrono::duration<double>(since).count());
+}
+
+std::string VXDate::asHttpDate() const
+{
+    return formatUtc("%A, %d %b %Y %H:%M:%S GMT");
+}
+
+namespace
+{
+// Whole seconds of the date as a time_t; false when they are out of its range.
+bool toTimeT(double seconds, time_t& out)
+{
+    const double whole = std::trunc(seconds);
+    if (!(whole > -9.2e18 && whole < 9.2e18))
+    {
+        return false;
+    }
+    out = static_cast<time_t>(whole);
+    return true;
+}
+} // namespace
+
+std::string VXDate::formatUtc(const std::string& pattern) const
+{
+    time_t when = 0;
+    struct tm calendar = {};
+    if (!toTimeT(mSecondsSinceEpoch, when) || !gmtime_r(&when, &calendar))
+    {
+        return std::string();
+    }
+    return formatTime(calendar, pattern);
+}
+
+std::string VXDate::formatLocal(const std::string& pattern) const
+{
+    time_t when = 0;
+    struct tm calendar = {};
+    if (!toTimeT(mSecondsSinceEpoch, when) || !localtime_r(&when, &calendar))
+    {
+        return std::string();
+    }
+    return formatTime(calendar, pattern);
+}
+
+std::string VXDate::formatTime(const struct tm& calendar, const std::string& pattern)
+{
+    if (pattern.empty())
+    {
+        return std::string();
+    }
+    std::lock_guard<std::mutex> lock(formatMutex());
+    // strftime gives 0 both for an empty result and for a buffer too small; grow a few times, then give up.
+    std::vector<char> buffer(128);
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        const size_t written = std::strftime(buffer.data(), buffer.size(), pattern.c_str(), &calendar);
+        if (written > 0)
+        {
+            return std::string(buffer.data(), written);
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+    return std::string();
+}
