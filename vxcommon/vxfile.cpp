@@ -27,12 +27,6 @@ std::error_code errnoCode(int value)
     return std::error_code(value, std::system_category());
 }
 
-void logFailure(const std::string& description, const std::string& path, int errnum, const std::string& text)
-{
-    VX_WARNS("VXFile") << "Couldn't " << description << " '" << path << "' (errno " << errnum << "): " << text
-                       << VX_ENDL;
-}
-
 int lockForSharing(int fd, int sharing)
 {
     int operation;
@@ -77,7 +71,8 @@ int VXFile::warnif(const std::string& description, const std::string& path, cons
     int errnum = ec.value();
     if (errnum != accept)
     {
-        logFailure(description, path, errnum, ec.message());
+        VX_WARNS("VXFile") << "Couldn't " << description << " '" << path << "' (errno " << errnum
+                           << "): " << ec.message() << VX_ENDL;
     }
     return -1;
 }
@@ -91,7 +86,8 @@ int VXFile::warnif(const std::string& description, const std::string& path, int 
     int errnum = errno;
     if (errnum != accept)
     {
-        logFailure(description, path, errnum, vx_system_error_text(errnum));
+        VX_WARNS("VXFile") << "Couldn't " << description << " '" << path << "' (errno " << errnum
+                           << "): " << vx_system_error_text(errnum) << VX_ENDL;
     }
     return result;
 }

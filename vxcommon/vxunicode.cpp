@@ -486,8 +486,8 @@ std::string codePageCharset(unsigned int codePage)
     case 2: // Mac
     case 3: // the thread's ANSI code page
     {
-        locale_t current = uselocale(locale_t(0));
-        const char* set = nl_langinfo_l(CODESET, current);
+        // The calling thread's locale (or the global one when the thread has none of its own).
+        const char* set = nl_langinfo(CODESET);
         std::string name = set ? set : "";
         // A plain C/POSIX locale reports ASCII; text we meet under it is UTF-8 in practice and ASCII is a
         // subset of it, so treat it as UTF-8 rather than refusing every byte above 0x7F.

@@ -1,0 +1,282 @@
+// Tests of the string utilities: formatting, numbers, tokens, cleaning, XML escaping, chunks, environment.
+#include "vxstring.h"
+
+#include "vxtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+// Restores the shared locale name after a test changes it.
+class LocaleNameGuard
+{
+public:
+    LocaleNameGuard() : mSaved(VXStringUtil::getLocale()) {}
+    ~LocaleNameGuard() { VXStringUtil::setLocale(mSaved); }
+
+private:
+    std::string mSaved;
+};
+} // namespace
+
+TEST(VXStringTest, FormatsLikePrintfAndKeepsLongTexts)
+{
+    EXPECT_EQ(vx_format("%d-%s-%.2f", 42, "x", 1.5), "42-x-1.50");
+    EXPECT_EQ(vx_format("%s", ""), "");
+    const std::string longText(3000, 'z');
+    EXPECT_EQ(vx_format("<%s>", longText.c_str()), "<" + longText + ">");
+    // A zero byte produced by the format ends the text.
+    EXPECT_EQ(vx_format("a%cb", 0), "a");
+}
+
+TEST(VXStringTest, ConvertsNumbersAfterTrimming)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", true, 12}, {"  -7 ", true, -7}, {"12abc", true, 12}, {"12.7", true, 12},
+        {"", false, 0},   {"abc", false, 0},   {"   ", false, 0},   {"99999999999", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t value = -1;
+        EXPECT_EQ(VXStringUtil::convertToNumber(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : -1) << c.text; // untouched on failure
+    }
+    double real = 0;
+    EXPECT_TRUE(VXWStringUtil::convertToNumber(std::wstring(L" 2.5 "), real));
+    EXPECT_DOUBLE_EQ(real, 2.5);
+}
+
+TEST(VXStringTest, FormatsNumbersWithDecimals)
+{
+    LocaleNameGuard guard;
+    VXStringUtil::setLocale("");
+    struct Case
+    {
+        std::string number;
+        std::string decimals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1234567", "0", "1234567"},
+        {"3.14159", "2", "3.14"},
+        {"0.1", "10", "0.1000000015"},
+        {"12.7", "0", "12"},
+        {"abc", "2", "abc"},
+        {"1e39", "2", "1e39"},
+        {"5", "x", "5"},
+        {"-2", "1", "-2.0"},
+        {"", "0", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string number = c.number;
+        VXStringUtil::formatNumber(number, c.decimals);
+        EXPECT_EQ(number, c.expected) << c.number << " / " << c.decimals;
+    }
+}
+
+TEST(VXStringTest, RefusesPlaceholderLocaleNames)
+{
+    LocaleNameGuard guard;
+    VXStringUtil::setLocale("de");
+    VXStringUtil::setLocale("MissingString(Locale)");
+    EXPECT_EQ(VXStringUtil::getLocale(), "de");
+    VXStringUtil::setLocale("MissingStrin");
+    EXPECT_EQ(VXStringUtil::getLocale(), "MissingStrin");
+    // With a locale name set, grouping follows the process's user locale; without an installed one it is plain.
+    std::string number = "1234567";
+    VXStringUtil::formatNumber(number, "0");
+    EXPECT_NE(number.find("1"), std::string::npos);
+    EXPECT_EQ(number.back(), '7');
+}
+
+TEST(VXStringTest, SplitsTokensAtRunsOfDelimiters)
+{
+    struct Case
+    {
+        std::string text;
+        std::string delimiters;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {" a ,, b ,", ",", {"a", "b"}},
+        {"a, ,b", ",", {"a", "", "b"}},
+        {"", ",", {}},
+        {",,,", ",", {}},
+        {"x y;z", " ;", {"x", "y", "z"}},
+        {"name, number, 2", ",", {"name", "number", "2"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> tokens{"kept"};
+        VXStringUtil::splitTokens(c.text, tokens, c.delimiters);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(tokens, expected) << c.text;
+    }
+}
+
+TEST(VXStringTest, ReplacesAndStripsUnwantedBytes)
+{
+    std::string text = "a\tb\x01\x7F\xC3\xA9";
+    std::string control = text;
+    VXStringUtil::replaceControlChars(control, '?');
+    EXPECT_EQ(control, "a?b?\x7F\xC3\xA9");
+    std::string ascii = text;
+    VXStringUtil::replaceNonAsciiChars(ascii, '_');
+    EXPECT_EQ(ascii, "a_b_\x7F__");
+    EXPECT_EQ(vx_strip_control_chars(std::string("a\tb\nc\rd\x01\x1F", 9)), "a\tb\nc\rd");
+    EXPECT_EQ(vx_remove_carriage_returns("a\r\nb\r"), "a\nb");
+
+    std::string trimmed = " \t x y \n";
+    VXStringUtil::trim(trimmed);
+    EXPECT_EQ(trimmed, "x y");
+    std::wstring wide = L"\u3000 w \t";
+    VXWStringUtil::trim(wide);
+    EXPECT_EQ(wide, L"\u3000 w"); // U+3000 is not space in the C locale's classification
+}
+
+TEST(VXStringTest, EscapesAndUnescapesXmlReferencesOnce)
+{
+    struct Case
+    {
+        std::string plain;
+        bool quotes;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"a<b&c", false, "a&lt;b&amp;c"},
+        {"x>\"y'", false, "x&gt;\"y'"},
+        {"x>\"y'", true, "x&gt;&quot;y&apos;"},
+        {"&amp;", false, "&amp;amp;"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(vx_xml_escape(c.plain, c.quotes), c.escaped) << c.plain;
+        EXPECT_EQ(vx_xml_unescape(c.escaped, c.quotes), c.plain) << c.escaped;
+    }
+    EXPECT_EQ(vx_xml_unescape("&amp;lt;"), "&lt;");
+    EXPECT_EQ(vx_xml_unescape("&quot;", false), "&quot;");
+}
+
+TEST(VXStringTest, SplitsIntoChunksWithoutBreakingCharacters)
+{
+    std::vector<std::string> chunks;
+    vx_split_into_chunks(chunks, std::string(3000, 'a'), 1023, ' ');
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].size(), 1023u);
+    EXPECT_EQ(chunks[1].size(), 1023u);
+    EXPECT_EQ(chunks[2].size(), 954u);
+
+    vx_split_into_chunks(chunks, "hello world again", 8, ' ');
+    EXPECT_EQ(chunks, (std::vector<std::string>{"hello", "world", "again"}));
+
+    // Three-byte characters with a 4-byte limit: one character per chunk, never split.
+    const std::string euros = "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC";
+    vx_split_into_chunks(chunks, euros, 4, ' ');
+    EXPECT_EQ(chunks, (std::vector<std::string>(3, "\xE2\x82\xAC")));
+
+    // Malformed text (only continuation bytes) and tiny limits still make progress with bounded chunks.
+    vx_split_into_chunks(chunks, std::string(10, '\x80'), 3, ' ');
+    size_t total = 0;
+    for (const std::string& chunk : chunks)
+    {
+        EXPECT_FALSE(chunk.empty());
+        EXPECT_LE(chunk.size(), 3u);
+        total += chunk.size();
+    }
+    EXPECT_EQ(total, 10u);
+    vx_split_into_chunks(chunks, "abc", 0, ' ');
+    EXPECT_EQ(chunks, (std::vector<std::string>{"a", "b", "c"}));
+    vx_split_into_chunks(chunks, "", 10, ' ');
+    EXPECT_TRUE(chunks.empty());
+}
+
+TEST(VXStringTest, BuildsStringsFromRawData)
+{
+    EXPECT_EQ(vx_string_or_empty(nullptr), "");
+    EXPECT_EQ(vx_string_or_empty("x"), "x");
+    EXPECT_EQ(vx_string_from_buffer("abc", 0), "");
+    EXPECT_EQ(vx_string_from_buffer(nullptr, 5), "");
+    EXPECT_EQ(vx_string_from_buffer("a\0b", 3), std::string("a\0b", 3));
+}
+
+TEST(VXStringTest, AbbreviatesNumbersAndReadsHexDigits)
+{
+    EXPECT_EQ(vx_abbreviate_number(999.994), "999.99");
+    EXPECT_EQ(vx_abbreviate_number(1500000), "1.50M");
+    EXPECT_EQ(vx_abbreviate_number(-2500), "-2.50K");
+    EXPECT_EQ(vx_abbreviate_number(3e9), "3.00B");
+    EXPECT_EQ(vx_hex_digit_value('7'), 7);
+    EXPECT_EQ(vx_hex_digit_value('b'), 11);
+    EXPECT_EQ(vx_hex_digit_value('F'), 15);
+    EXPECT_EQ(vx_hex_digit_value('g'), 0);
+    EXPECT_TRUE(vx_is_hex_digit('a'));
+    EXPECT_FALSE(vx_is_hex_digit('g'));
+}
+
+TEST(VXStringTest, ReadsEnvironmentTreatingEmptyAsAbsent)
+{
+    ::setenv("VX_STRING_TEST_SET", "value \xC3\xA9", 1);
+    ::setenv("VX_STRING_TEST_EMPTY", "", 1);
+    const std::string longValue(5000, 'v');
+    ::setenv("VX_STRING_TEST_LONG", longValue.c_str(), 1);
+    ::unsetenv("VX_STRING_TEST_UNSET");
+    EXPECT_EQ(vxstring_getoptenv("VX_STRING_TEST_SET"), std::optional<std::string>("value \xC3\xA9"));
+    EXPECT_EQ(vxstring_getoptenv("VX_STRING_TEST_EMPTY"), std::nullopt);
+    EXPECT_EQ(vxstring_getoptenv("VX_STRING_TEST_UNSET"), std::nullopt);
+    EXPECT_EQ(vxstring_getoptenv("VX_STRING_TEST_LONG"), std::optional<std::string>(longValue));
+    EXPECT_EQ(vxstring_getoptenv(""), std::nullopt);
+    ::unsetenv("VX_STRING_TEST_SET");
+    ::unsetenv("VX_STRING_TEST_EMPTY");
+    ::unsetenv("VX_STRING_TEST_LONG");
+}
+
+TEST(VXStringTest, ReadsWholeFilesIntoStrings)
+{
+    vxtest::TempDir dir;
+    const std::string path = dir.file("data.bin");
+    const std::string bytes("a\0b\xFF\n", 5);
+    ASSERT_TRUE(vxtest::writeFile(path, bytes));
+    std::string out = "old";
+    EXPECT_TRUE(_read_file_into_string(out, path));
+    EXPECT_EQ(out, bytes);
+
+    ASSERT_TRUE(vxtest::writeFile(dir.file("empty"), ""));
+    EXPECT_TRUE(_read_file_into_string(out, dir.file("empty")));
+    EXPECT_EQ(out, "");
+
+    out = "untouched";
+    EXPECT_FALSE(_read_file_into_string(out, dir.file("missing")));
+    EXPECT_EQ(out, "untouched");
+}
+
+TEST(VXStringTest, GivesSystemErrorTexts)
+{
+    EXPECT_FALSE(vx_system_error_text(ENOENT).empty());
+    EXPECT_FALSE(vx_system_error_text(123456).empty());
+}
+
+TEST(VXStringTest, ComparesAndReplacesHelpers)
+{
+    EXPECT_EQ(VXStringUtil::compareInsensitive("Hello", "hELLO"), 0);
+    EXPECT_LT(VXStringUtil::compareInsensitive("abc", "ABD"), 0);
+    EXPECT_GT(VXStringUtil::compareInsensitive("abcd", "ABC"), 0);
+    EXPECT_TRUE(VXStringUtil::startsWith("prefix-rest", "prefix"));
+    EXPECT_FALSE(VXStringUtil::endsWith("a", "ba"));
+    std::string text = "aXa";
+    VXStringUtil::replaceString(text, "a", "aa");
+    EXPECT_EQ(text, "aaXaa");
+    std::string upper = "mIxEd \xC3\xA9";
+    VXStringUtil::toUpper(upper);
+    EXPECT_EQ(upper, "MIXED \xC3\xA9");
+}
