@@ -1,0 +1,43 @@
+// The logging configuration object shared by the logging sources (private to the logging code).
+#pragma once
+
+#include "vxerrorcontrol.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace VXError
+{
+struct SettingsConfig
+{
+    SettingsConfig();
+
+    // Read and written under the log lock.
+    ELevel mDefaultLevel;
+    std::unordered_map<std::string, ELevel> mFunctionLevels;
+    std::unordered_map<std::string, ELevel> mClassLevels;
+    std::unordered_map<std::string, ELevel> mFileLevels;
+    std::unordered_map<std::string, ELevel> mTagLevels;
+    std::unordered_map<std::string, int32_t> mUniqueLogMessages;
+    FatalFunction mCrashFunction;
+
+    // Read by recorders under the recorder lock only, so kept atomic.
+    std::atomic<bool> mAlwaysFlush;
+    std::atomic<int> mEnabledLogTypesMask;
+    std::atomic<TimeFunction> mTimeFunction;
+
+    // Under the recorder lock.
+    std::vector<RecorderPtr> mRecorders;
+};
+
+std::shared_ptr<SettingsConfig> currentSettings();
+// Runs the work holding the log lock, so that no decision sees a half-changed configuration.
+void withLogLock(const std::function<void()>& work);
+// Caller holds the log lock (inside withLogLock).
+void clearCachedDecisionsLocked();
+[[noreturn]] void fatalEnd(const std::string& message);
+} // namespace VXError
