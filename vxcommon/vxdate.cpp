@@ -2,10 +2,12 @@
 #include "vxdate.h"
 
 #include "vxerror.h"
+#include "vxstring.h"
+#include "vxtimer.h"
+#include "vxunicode.h"
 
 #include <apr_time.h>
 
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <iomanip>
@@ -270,8 +272,7 @@ bool VXDate::splitUtc(int* year, int* month, int* day, int* hour, int* minute, i
 
 VXDate VXDate::now()
 {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return VXDate(std::chrono::duration<double>(since).count());
+    return VXDate(total_time_seconds());
 }
 
 std::string VXDate::asHttpDate() const
@@ -323,6 +324,13 @@ std::string VXDate::formatTime(const struct tm& calendar, const std::string& pat
         return std::string();
     }
     std::lock_guard<std::mutex> lock(formatMutex());
+    static std::string appliedLocale;
+    const std::string locale = VXStringUtil::getLocale();
+    if (locale != appliedLocale)
+    {
+        std::setlocale(LC_TIME, locale.c_str());
+        appliedLocale = locale;
+    }
     // strftime gives 0 both for an empty result and for a buffer too small; grow a few times, then give up.
     std::vector<char> buffer(128);
     for (int attempt = 0; attempt < 6; ++attempt)
@@ -330,7 +338,7 @@ std::string VXDate::formatTime(const struct tm& calendar, const std::string& pat
         const size_t written = std::strftime(buffer.data(), buffer.size(), pattern.c_str(), &calendar);
         if (written > 0)
         {
-            return std::string(buffer.data(), written);
+            return vx_ansi_to_utf8(std::string(buffer.data(), written));
         }
         buffer.resize(buffer.size() * 4);
     }

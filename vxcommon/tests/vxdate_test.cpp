@@ -1,0 +1,229 @@
+// Tests of VXDate ISO-8601 text, calendar conversion and formatting.
+#include "vxdate.h"
+
+#include "vxtestutil.h"
+#include "vxvalue_logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+namespace
+{
+// Seconds since 1970 of an ISO-8601 text according to Python's datetime, run at test time.
+double pythonTimestamp(const std::string& iso, bool* ok)
+{
+    int status = -1;
+    const std::string out = vxtest::runCommand(
+        "python3 -c \"from datetime import datetime; print(repr(datetime.fromisoformat('" + iso + "').timestamp()))\"",
+        &status);
+    *ok = status == 0 && !out.empty();
+    return std::strtod(out.c_str(), nullptr);
+}
+
+std::string pythonIso(double seconds, bool* ok)
+{
+    int status = -1;
+    std::string out = vxtest::runCommand("python3 -c \"from datetime import datetime, timezone; "
+                                         "print(datetime.fromtimestamp(" +
+                                             std::to_string(static_cast<long long>(seconds)) +
+                                             ", timezone.utc).strftime('%Y-%m-%dT%H:%M:%SZ'))\"",
+                                         &status);
+    while (!out.empty() && out.back() == '\n')
+    {
+        out.pop_back();
+    }
+    *ok = status == 0;
+    return out;
+}
+} // namespace
+
+TEST(VXDateTest, ReadsIsoFormsLikePythonDatetime)
+{
+    if (!vxtest::haveProgram("python3"))
+    {
+        GTEST_SKIP() << "python3 not available";
+    }
+    const char* texts[] = {
+        "1970-01-01T00:00:00Z",      "2024-05-01T12:30:00Z",      "2024-05-01T12:30:00.5Z",
+        "2024-05-01T14:30:00+02:00", "2024-05-01T07:00:00-05:30", "2000-02-29T23:59:59Z",
+        "1999-12-31T23:59:59.25Z",   "2038-01-19T03:14:08Z",      "2100-03-01T00:00:00Z",
+    };
+    for (const char* text : texts)
+    {
+        bool ok = false;
+        const double expected = pythonTimestamp(text, &ok);
+        ASSERT_TRUE(ok) << text;
+        VXDate date;
+        EXPECT_TRUE(date.fromString(text)) << text;
+        EXPECT_DOUBLE_EQ(date.secondsSinceEpoch(), expected) << text;
+    }
+}
+
+TEST(VXDateTest, WritesIsoFormLikePythonDatetime)
+{
+    if (!vxtest::haveProgram("python3"))
+    {
+        GTEST_SKIP() << "python3 not available";
+    }
+    for (double seconds : {0.0, 59.0, 951868799.0, 1714566600.0, 4107542400.0, 253402300799.0})
+    {
+        bool ok = false;
+        const std::string expected = pythonIso(seconds, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(VXDate(seconds).asString(), expected) << seconds;
+    }
+}
+
+TEST(VXDateTest, FractionWritesTwoTruncatedDigits)
+{
+    struct Case
+    {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "1970-01-01T00:00:00Z"},
+        {1.5, "1970-01-01T00:00:01.50Z"},
+        {1.004, "1970-01-01T00:00:01.00Z"},
+        {1.999, "1970-01-01T00:00:01.99Z"},
+        {1714566600.25, "2024-05-01T12:30:00.25Z"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(VXDate(c.seconds).asString(), c.text) << c.seconds;
+        std::ostringstream out;
+        out << VXDate(c.seconds);
+        EXPECT_EQ(out.str(), c.text);
+    }
+}
+
+TEST(VXDateTest, ZoneOffsetsShiftTheTime)
+{
+    VXDate utc;
+    ASSERT_TRUE(utc.fromString("2024-05-01T12:30:00Z"));
+    struct Case
+    {
+        const char* text;
+        double delta;
+    };
+    const Case cases[] = {
+        {"2024-05-01T12:30:00+02:00", -7200.0},
+        {"2024-05-01T12:30:00+02", -7200.0},
+        {"2024-05-01T12:30:00-05:30", 19800.0},
+        {"2024-05-01T12:30:00+0200", -720000.0}, // read as 200 hours
+    };
+    for (const Case& c : cases)
+    {
+        VXDate date;
+        ASSERT_TRUE(date.fromString(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(date.secondsSinceEpoch() - utc.secondsSinceEpoch(), c.delta) << c.text;
+    }
+}
+
+TEST(VXDateTest, CalendarFieldsCarryButMonthIsChecked)
+{
+    VXDate date;
+    ASSERT_TRUE(date.fromString("2024-02-30T00:00:00Z"));
+    EXPECT_EQ(date.asString(), "2024-03-01T00:00:00Z");
+    ASSERT_TRUE(date.fromString("2024-05-01T24:00:60Z"));
+    EXPECT_EQ(date.asString(), "2024-05-02T00:01:00Z");
+}
+
+TEST(VXDateTest, MalformedTextFailsAndLeavesDate)
+{
+    const char* bad[] = {
+        "2024-13-01T00:00:00Z",
+        "2024-00-01T00:00:00Z",
+        "1969-12-31T23:59:59Z",
+        "2024-05-01T12:30:00",
+        "2024-05-01 12:30:00Z",
+        "2024-05-01T12:30Z",
+        "",
+        "garbage",
+        "2024-05-01T12:30:00X",
+        "2024-05-01T12:30:00+",
+        "2024-05-01T12:30:00.Z",
+        "2147483647-05-01T12:30:00Z",
+        "2024-05-2147483647T2147483647:2147483647:2147483647Z",
+        "99999999999-05-01T12:30:00Z",
+    };
+    for (const char* text : bad)
+    {
+        VXDate date(42.0);
+        EXPECT_FALSE(date.fromString(text)) << text;
+        EXPECT_EQ(date.secondsSinceEpoch(), 42.0) << text;
+    }
+}
+
+TEST(VXDateTest, TextConstructorZeroesUnreadableTextWithWarning)
+{
+    {
+        ValueLogCapture log;
+        const VXDate date(std::string("1969-12-31T23:59:59Z"));
+        EXPECT_EQ(date.secondsSinceEpoch(), 0.0);
+        EXPECT_TRUE(log.contains("date 1969-12-31T23:59:59Z failed to parse; ZEROING IT OUT")) << log.text();
+    }
+    ValueLogCapture quiet;
+    const VXDate good(std::string("2024-05-01T12:30:00Z"));
+    EXPECT_EQ(quiet.text(), "");
+    EXPECT_EQ(good.secondsSinceEpoch(), 1714566600.0);
+}
+
+TEST(VXDateTest, CalendarRoundTrip)
+{
+    VXDate date(7.0);
+    EXPECT_TRUE(date.fromCalendar(2024, 5, 1, 12, 30, 15));
+    EXPECT_EQ(date.asString(), "2024-05-01T12:30:15Z");
+    EXPECT_FALSE(date.fromCalendar(2024, 13, 1, 0, 0, 0));
+    EXPECT_FALSE(date.fromCalendar(1969, 12, 31, 23, 59, 59));
+    EXPECT_EQ(date.asString(), "2024-05-01T12:30:15Z");
+
+    int year = 0;
+    int month = 0;
+    int minute = -1;
+    EXPECT_TRUE(date.splitUtc(&year, &month, nullptr, nullptr, &minute, nullptr));
+    EXPECT_EQ(year, 2024);
+    EXPECT_EQ(month, 5);
+    EXPECT_EQ(minute, 30);
+}
+
+TEST(VXDateTest, OutOfRangeSecondsWriteTheEpoch)
+{
+    EXPECT_EQ(VXDate(1e300).asString(), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(VXDate(std::nan("")).asString(), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(VXDate(1e300).formatUtc("%Y"), "");
+}
+
+TEST(VXDateTest, ComparesBySecondsWithFractions)
+{
+    EXPECT_LT(VXDate(1.25), VXDate(1.5));
+    EXPECT_FALSE(VXDate(1.5) < VXDate(1.25));
+    EXPECT_FALSE(VXDate(2.0) < VXDate(2.0));
+}
+
+TEST(VXDateTest, FormatsWithStrftimePatterns)
+{
+    const VXDate date(1714566600.0); // 2024-05-01 12:30:00 UTC, a Wednesday
+    EXPECT_EQ(date.formatUtc("%Y-%m-%d %H:%M"), "2024-05-01 12:30");
+    EXPECT_EQ(date.asHttpDate(), "Wednesday, 01 May 2024 12:30:00 GMT");
+    EXPECT_EQ(date.formatUtc(""), "");
+    // A result longer than the first buffer still comes out whole.
+    std::string longPattern;
+    for (int i = 0; i < 40; ++i)
+    {
+        longPattern += "%Y-";
+    }
+    EXPECT_EQ(date.formatUtc(longPattern).size(), 40u * 5u);
+    EXPECT_FALSE(date.formatLocal("%H").empty());
+}
+
+TEST(VXDateTest, NowIsCurrentWallClock)
+{
+    const double now = VXDate::now().secondsSinceEpoch();
+    EXPECT_GT(now, 1700000000.0);
+    EXPECT_NEAR(now, static_cast<double>(std::time(nullptr)), 5.0);
+}
