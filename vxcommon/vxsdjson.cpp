@@ -1,0 +1,294 @@
+// Structured data to and from JSON trees, and a direct JSON text reader that builds values without a tree.
+#include "vxsdjson.h"
+
+#include "vxerror.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Low 32 bits, two's complement: 2147483648 gives -2147483648, 4294967296 gives 0.
+int32_t wrapToInt32(uint64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+int32_t wrapUnsigned(uint64_t value)
+{
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    {
+        VX_WARNS_ONCE("JSON") << "Integer " << value << " is beyond the signed 64-bit range; keeping its low 32 bits"
+                              << VX_ENDL;
+    }
+    return wrapToInt32(value);
+}
+
+VXSD fromJson(const boost::json::value& json)
+{
+    switch (json.kind())
+    {
+    case boost::json::kind::null:
+        return VXSD();
+    case boost::json::kind::bool_:
+        return VXSD(json.get_bool());
+    case boost::json::kind::int64:
+        return VXSD(wrapToInt32(static_cast<uint64_t>(json.get_int64())));
+    case boost::json::kind::uint64:
+        return VXSD(wrapUnsigned(json.get_uint64()));
+    case boost::json::kind::double_:
+        return VXSD(json.get_double());
+    case boost::json::kind::string:
+    {
+        const boost::json::string& text = json.get_string();
+        return VXSD(std::string_view(text.data(), text.size()));
+    }
+    case boost::json::kind::array:
+    {
+        const boost::json::array& members = json.get_array();
+        VXSD result = VXSD::emptyArray(members.size());
+        for (const boost::json::value& member : members)
+        {
+            result.append(fromJson(member));
+        }
+        return result;
+    }
+    case boost::json::kind::object:
+    {
+        VXSD result = VXSD::emptyMap();
+        for (const boost::json::key_value_pair& member : json.get_object())
+        {
+            const boost::json::string_view key = member.key();
+            result[std::string_view(key.data(), key.size())] = fromJson(member.value());
+        }
+        return result;
+    }
+    }
+    return VXSD();
+}
+
+// Builds values straight from the parser's events. Finished values wait on a flat stack until
+// their container closes; the container then takes them by move.
+class SDBuilder
+{
+public:
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+
+    using error_code = boost::json::error_code;
+    using string_view = boost::json::string_view;
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+
+    bool on_object_begin(error_code&) { return true; }
+    bool on_object_end(std::size_t n, error_code&)
+    {
+        VXSD map = VXSD::emptyMap();
+        const size_t valueBase = mValues.size() - n;
+        const size_t keyBase = mKeys.size() - n;
+        for (size_t i = 0; i < n; ++i)
+        {
+            // A repeated key takes the later value, as assigning member by member does.
+            map[std::move(mKeys[keyBase + i])] = std::move(mValues[valueBase + i]);
+        }
+        mValues.resize(valueBase);
+        mKeys.resize(keyBase);
+        return push(std::move(map));
+    }
+
+    bool on_array_begin(error_code&) { return true; }
+    bool on_array_end(std::size_t n, error_code&)
+    {
+        VXSD array = VXSD::emptyArray(n);
+        const size_t base = mValues.size() - n;
+        for (size_t i = base; i < mValues.size(); ++i)
+        {
+            array.append(std::move(mValues[i]));
+        }
+        mValues.resize(base);
+        return push(std::move(array));
+    }
+
+    bool on_key_part(string_view s, std::size_t, error_code&)
+    {
+        mPart.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(string_view s, std::size_t, error_code&)
+    {
+        if (mPart.empty())
+        {
+            mKeys.emplace_back(s.data(), s.size());
+        }
+        else
+        {
+            mPart.append(s.data(), s.size());
+            mKeys.push_back(std::move(mPart));
+            mPart.clear();
+        }
+        return true;
+    }
+
+    bool on_string_part(string_view s, std::size_t, error_code&)
+    {
+        mPart.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(string_view s, std::size_t, error_code&)
+    {
+        if (mPart.empty())
+        {
+            return push(VXSD(std::string_view(s.data(), s.size())));
+        }
+        mPart.append(s.data(), s.size());
+        VXSD value(std::move(mPart));
+        mPart.clear();
+        return push(std::move(value));
+    }
+
+    bool on_number_part(string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t i, string_view, error_code&) { return push(VXSD(wrapToInt32(uint64_t(i)))); }
+    bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(VXSD(wrapUnsigned(u))); }
+    bool on_double(double d, string_view, error_code&) { return push(VXSD(d)); }
+    bool on_bool(bool b, error_code&) { return push(VXSD(b)); }
+    bool on_null(error_code&) { return push(VXSD()); }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+
+    VXSD takeResult()
+    {
+        VXSD result = mValues.empty() ? VXSD() : std::move(mValues.back());
+        mValues.clear();
+        return result;
+    }
+    int32_t count() const { return mCount; }
+
+private:
+    bool push(VXSD&& value)
+    {
+        mValues.push_back(std::move(value));
+        if (mCount < std::numeric_limits<int32_t>::max())
+        {
+            ++mCount;
+        }
+        return true;
+    }
+
+    std::vector<VXSD> mValues;
+    std::vector<std::string> mKeys;
+    std::string mPart;
+    int32_t mCount = 0;
+};
+
+bool onlyWhiteSpace(std::string_view text)
+{
+    for (char c : text)
+    {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+VXSD VxsdFromJson(const boost::json::value& json)
+{
+    return fromJson(json);
+}
+
+boost::json::value VxsdToJson(const VXSD& sd)
+{
+    switch (sd.type())
+    {
+    case VXSD::TypeUndefined:
+        return nullptr;
+    case VXSD::TypeBoolean:
+        return sd.asBoolean();
+    case VXSD::TypeInteger:
+        return static_cast<int64_t>(sd.asInteger());
+    case VXSD::TypeReal:
+        return sd.asReal();
+    case VXSD::TypeString:
+    {
+        const std::string& text = sd.asStringRef();
+        return boost::json::string(boost::json::string_view(text.data(), text.size()));
+    }
+    case VXSD::TypeUUID:
+    case VXSD::TypeDate:
+    case VXSD::TypeURI:
+    {
+        const std::string text = sd.asString();
+        return boost::json::string(boost::json::string_view(text.data(), text.size()));
+    }
+    case VXSD::TypeMap:
+    {
+        boost::json::object object;
+        object.reserve(sd.size());
+        for (auto it = sd.beginMap(); it != sd.endMap(); ++it)
+        {
+            object.insert_or_assign(boost::json::string_view(it->first.data(), it->first.size()),
+                                    VxsdToJson(it->second));
+        }
+        return object;
+    }
+    case VXSD::TypeArray:
+    {
+        boost::json::array array;
+        array.reserve(sd.size());
+        for (auto it = sd.beginArray(); it != sd.endArray(); ++it)
+        {
+            array.push_back(VxsdToJson(*it));
+        }
+        return array;
+    }
+    default:
+        // Bytes have no JSON form. The value may come from a peer, so this is refused, not fatal.
+        VX_WARNS("JSON") << "Unsupported conversion to JSON from VXSD type (" << int(sd.type()) << "); writing null."
+                         << VX_ENDL;
+        return nullptr;
+    }
+}
+
+int32_t VxsdFromJsonText(std::string_view text, VXSD& data, int32_t maxDepth, std::string* error)
+{
+    data.clear();
+    if (onlyWhiteSpace(text))
+    {
+        return 0;
+    }
+    boost::json::parse_options options;
+    options.max_depth = maxDepth < 0 ? VXSD_JSON_DEFAULT_MAX_DEPTH : static_cast<std::size_t>(maxDepth);
+    boost::json::basic_parser<SDBuilder> parser(options);
+    boost::json::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size())
+    {
+        ec = boost::json::error::extra_data;
+    }
+    if (ec)
+    {
+        VX_INFOS("JSON") << "Could not read JSON text of " << text.size() << " bytes: " << ec.message() << VX_ENDL;
+        if (error)
+        {
+            *error = ec.message();
+        }
+        return -1;
+    }
+    data = parser.handler().takeResult();
+    return parser.handler().count();
+}
+
+std::string VxsdToJsonText(const VXSD& sd)
+{
+    return boost::json::serialize(VxsdToJson(sd));
+}
