@@ -1,6 +1,9 @@
 // VXURI splitting, accessors, percent-decoding and escaping.
 #include "vxuri.h"
 
+#include "vxerror.h"
+#include "vxsd.h"
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -358,6 +361,168 @@ std::string VXURI::escapeForBrowser(const std::string& text)
     if (result.empty())
     {
         result = escapeWithSet(text, browserSet());
+    }
+    return result;
+}
+
+namespace
+{
+// Extends the escaped path by the path value: array elements or the non-empty pieces of a string.
+void appendPath(std::string& escapedPath, const VXSD& path)
+{
+    switch (path.type())
+    {
+    case VXSD::TypeArray:
+        for (auto it = path.beginArray(); it != path.endArray(); ++it)
+        {
+            VX_DEBUGS() << "PATH: inserting " << it->asString() << VX_ENDL;
+            escapedPath += "/" + VXURI::escapePathSegment(it->asString());
+        }
+        break;
+    case VXSD::TypeString:
+    {
+        const std::string text = path.asString();
+        size_t start = 0;
+        while (start <= text.size())
+        {
+            size_t slash = text.find('/', start);
+            if (slash == std::string::npos)
+            {
+                slash = text.size();
+            }
+            if (slash > start)
+            {
+                escapedPath += "/" + VXURI::escapePathSegment(text.substr(start, slash - start));
+            }
+            start = slash + 1;
+        }
+        if (!text.empty() && text.back() == '/')
+        {
+            escapedPath += "/";
+        }
+        break;
+    }
+    case VXSD::TypeUndefined:
+        break;
+    default:
+        VX_WARNS() << "Valid path arguments to buildHTTP are array, string, or undef, you passed type"
+                   << static_cast<int>(path.type()) << VX_ENDL;
+        break;
+    }
+}
+} // namespace
+
+VXURI VXURI::buildHTTP(const std::string& prefix, const VXSD& path)
+{
+    VXURI result;
+    if (prefix.size() < 3 || prefix.find("://") == std::string::npos)
+    {
+        // A bare host[:port].
+        result.mScheme = "http";
+        result.mEscapedAuthority = escapeAuthority(prefix);
+    }
+    else
+    {
+        result = VXURI(prefix);
+    }
+    appendPath(result.mEscapedPath, path);
+    result.mEscapedOpaque = "//" + result.mEscapedAuthority + result.mEscapedPath;
+    return result;
+}
+
+VXURI VXURI::buildHTTP(const std::string& prefix, const VXSD& path, const VXSD& query)
+{
+    VXURI result = buildHTTP(prefix, path);
+    result.mEscapedQuery = queryStringFromMap(query);
+    result.mEscapedOpaque += result.mEscapedQuery;
+    if (!result.mEscapedQuery.empty())
+    {
+        result.mEscapedQuery.erase(0, 1);
+    }
+    return result;
+}
+
+std::string VXURI::queryStringFromMap(const VXSD& queryMap)
+{
+    if (queryMap.type() != VXSD::TypeMap)
+    {
+        return std::string();
+    }
+    std::string out;
+    for (auto it = queryMap.beginMap(); it != queryMap.endMap(); ++it)
+    {
+        out += out.empty() ? "?" : "&";
+        out += escapeForQueryKey(it->first);
+        if (it->second.type() != VXSD::TypeUndefined)
+        {
+            out += "=";
+            out += escapeForQueryValue(it->second.asString());
+        }
+    }
+    return out;
+}
+
+std::string VXURI::mapToQueryString(const VXSD& queryMap)
+{
+    return queryStringFromMap(queryMap);
+}
+
+VXSD VXURI::queryMap(const std::string& escapedQuery)
+{
+    VX_DEBUGS() << "VXURI::queryMap query params: " << escapedQuery << VX_ENDL;
+    VXSD result = VXSD::emptyMap();
+    size_t start = 0;
+    while (start <= escapedQuery.size())
+    {
+        size_t amp = escapedQuery.find('&', start);
+        if (amp == std::string::npos)
+        {
+            amp = escapedQuery.size();
+        }
+        if (amp > start)
+        {
+            const std::string piece = escapedQuery.substr(start, amp - start);
+            const size_t equals = piece.find('=');
+            if (equals == std::string::npos)
+            {
+                const std::string key = unescape(piece);
+                VX_DEBUGS() << "inserting key " << key << " value true" << VX_ENDL;
+                result[key] = true;
+            }
+            else
+            {
+                const std::string key = unescape(piece.substr(0, equals));
+                const std::string value = unescape(piece.substr(equals + 1));
+                VX_DEBUGS() << "inserting key " << key << " value " << value << VX_ENDL;
+                result[key] = value;
+            }
+        }
+        start = amp + 1;
+    }
+    return result;
+}
+
+VXSD VXURI::queryMap() const
+{
+    return queryMap(mEscapedQuery);
+}
+
+VXSD VXURI::pathArray() const
+{
+    VXSD result = VXSD::emptyArray();
+    size_t start = 0;
+    while (start <= mEscapedPath.size())
+    {
+        size_t slash = mEscapedPath.find('/', start);
+        if (slash == std::string::npos)
+        {
+            slash = mEscapedPath.size();
+        }
+        if (slash > start)
+        {
+            result.append(VXSD(mEscapedPath.substr(start, slash - start)));
+        }
+        start = slash + 1;
     }
     return result;
 }

@@ -1,7 +1,10 @@
 // Tests of VXURI splitting, accessors, percent-decoding and escaping.
 #include "vxuri.h"
 
+#include "vxsd.h"
+
 #include "vxtestutil.h"
+#include "vxvalue_logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +151,109 @@ TEST(VXURITest, EscapeForBrowserKeepsExistingEscapes)
         EXPECT_EQ(VXURI::escapeForBrowser(c.in), c.out) << c.in;
         EXPECT_EQ(VXURI::escapeURL(c.in), c.out) << c.in;
     }
+}
+
+TEST(VXURIBuildTest, BareHostWithPathArrayAndQuery)
+{
+    VXSD path = VXSD::emptyArray();
+    path.append(VXSD("cap"));
+    path.append(VXSD("a b"));
+    VXSD query = VXSD::emptyMap();
+    query["x"] = "1";
+    query["flag"] = VXSD();
+    const VXURI uri = VXURI::buildHTTP("h:12043", path, query);
+    EXPECT_EQ(uri.scheme(), "http");
+    EXPECT_EQ(uri.escapedPath(), "/cap/a%20b");
+    EXPECT_EQ(uri.escapedQuery(), "flag&x=1");
+    EXPECT_EQ(uri.escapedOpaque(), "//h:12043/cap/a%20b?flag&x=1");
+    EXPECT_EQ(uri.asString(), "http://h:12043/cap/a%20b?flag&x=1");
+    // The text reads back to the same parts.
+    const VXURI reread(uri.asString());
+    EXPECT_EQ(reread.hostNameAndPort(), "h:12043");
+    EXPECT_EQ(reread.path(), "/cap/a b");
+    EXPECT_EQ(reread.query(), "flag&x=1");
+}
+
+TEST(VXURIBuildTest, PathKinds)
+{
+    struct Case
+    {
+        VXSD path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {VXSD("/a//b/"), "http://h/a/b/"},
+        {VXSD("a/b"), "http://h/a/b"},
+        {VXSD("x?y/z w"), "http://h/x%3Fy/z%20w"},
+        {VXSD(""), "http://h"},
+        {VXSD(), "http://h"},
+        {VXSD::emptyArray(), "http://h"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(VXURI::buildHTTP("h", c.path).asString(), c.text) << c.path.asString();
+    }
+    ValueLogCapture log;
+    EXPECT_EQ(VXURI::buildHTTP("h", VXSD(int32_t(5))).asString(), "http://h");
+    EXPECT_TRUE(log.contains("Valid path arguments to buildHTTP are array, string, or undef, you passed type2"))
+        << log.text();
+}
+
+TEST(VXURIBuildTest, FullPrefixKeepsSchemeAndPath)
+{
+    VXSD path = VXSD::emptyArray();
+    path.append(VXSD("x"));
+    VXSD query = VXSD::emptyMap();
+    query["k"] = "a&b=c";
+    const VXURI uri = VXURI::buildHTTP("https://u@host:9/base?old=1", path, query);
+    EXPECT_EQ(uri.asString(), "https://u@host:9/base/x?k=a%26b=c");
+    EXPECT_EQ(uri.hostName(), "host");
+    EXPECT_EQ(uri.queryMap()["k"].asString(), "a&b=c");
+    // The two-argument form drops the prefix's query from the text.
+    EXPECT_EQ(VXURI::buildHTTP("https://host/base?old=1", VXSD()).asString(), "https://host/base");
+    // An empty map adds no "?".
+    EXPECT_EQ(VXURI::buildHTTP("h", VXSD(), VXSD::emptyMap()).asString(), "http://h");
+}
+
+TEST(VXURIBuildTest, QueryStringFromMap)
+{
+    EXPECT_EQ(VXURI::queryStringFromMap(VXSD::emptyMap()), "");
+    EXPECT_EQ(VXURI::queryStringFromMap(VXSD("a=b")), "");
+    EXPECT_EQ(VXURI::queryStringFromMap(VXSD()), "");
+    VXSD map = VXSD::emptyMap();
+    map["b key"] = int32_t(2);
+    map["a=k"] = "v=1 ";
+    map["c"] = true;
+    EXPECT_EQ(VXURI::queryStringFromMap(map), "?a%3Dk=v=1%20&b%20key=2&c=true");
+    EXPECT_EQ(VXURI::mapToQueryString(map), VXURI::queryStringFromMap(map));
+}
+
+TEST(VXURIBuildTest, QueryMapUnescapesPairs)
+{
+    const VXSD map = VXURI::queryMap("a=1&b&&c=x%3Dy&d=2=3&%20k=%41");
+    ASSERT_EQ(map.type(), VXSD::TypeMap);
+    EXPECT_EQ(map.size(), 5u);
+    EXPECT_EQ(map["a"].type(), VXSD::TypeString);
+    EXPECT_EQ(map["a"].asString(), "1");
+    EXPECT_EQ(map["b"].type(), VXSD::TypeBoolean);
+    EXPECT_TRUE(map["b"].asBoolean());
+    EXPECT_EQ(map["c"].asString(), "x=y");
+    EXPECT_EQ(map["d"].asString(), "2=3");
+    EXPECT_EQ(map[" k"].asString(), "A");
+
+    EXPECT_EQ(VXURI::queryMap("a=1&a=2")["a"].asString(), "2");
+    EXPECT_EQ(VXURI::queryMap("").size(), 0u);
+    EXPECT_EQ(VXURI::queryMap("&&&").size(), 0u);
+    EXPECT_EQ(VXURI("http://h/p?q=1").queryMap()["q"].asString(), "1");
+}
+
+TEST(VXURIBuildTest, PathArrayKeepsSegmentsEscaped)
+{
+    const VXSD segments = VXURI("http://h/a/b%20c//d").pathArray();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[size_t(0)].asString(), "a");
+    EXPECT_EQ(segments[size_t(1)].asString(), "b%20c");
+    EXPECT_EQ(segments[size_t(2)].asString(), "d");
+    EXPECT_EQ(VXURI("http://h").pathArray().size(), 0u);
+    EXPECT_EQ(VXURI("http://h").pathArray().type(), VXSD::TypeArray);
 }
