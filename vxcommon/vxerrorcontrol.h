@@ -173,6 +173,8 @@ void setLogLockWait(std::chrono::milliseconds wait);
 // The log-control file: reloaded whenever it is created, changed or removed.
 class LogControlFile
 {
+    VX_LOG_CLASS(LogControlFile);
+
 public:
     explicit LogControlFile(const std::string& filename, double refreshSeconds = 5.0);
     virtual ~LogControlFile();
