@@ -1,0 +1,69 @@
+// Sinks for lines of text: the line-buffer interface and the bounded buffer of the most recent lines.
+#include "vxlinebuffer.h"
+
+#include <boost/fiber/mutex.hpp>
+
+#include <algorithm>
+#include <mutex>
+
+VXFixedBuffer::VXFixedBuffer(uint32_t maxLines)
+    : mMaxLines(static_cast<int32_t>(maxLines)), mLinesMutex(std::make_unique<boost::fibers::mutex>())
+{
+    mTimer.reset();
+}
+
+VXFixedBuffer::~VXFixedBuffer()
+{
+    // Not the virtual clear: a derived class is already gone here.
+    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    mLines.clear();
+    mAddTimes.clear();
+    mLineLengths.clear();
+}
+
+void VXFixedBuffer::clear()
+{
+    {
+        std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+        mLines.clear();
+        mAddTimes.clear();
+        mLineLengths.clear();
+    }
+    mTimer.reset();
+}
+
+void VXFixedBuffer::addLine(const std::string& utf8)
+{
+    addWLine(vx_utf8_to_wstring(utf8));
+}
+
+void VXFixedBuffer::addWLine(const VXCodepointString& line)
+{
+    if (line.empty())
+    {
+        return;
+    }
+    removeExtraLines();
+    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    mLines.push_back(line);
+    mLineLengths.push_back(static_cast<int32_t>(line.size()));
+    mAddTimes.push_back(mTimer.getElapsedSeconds());
+}
+
+void VXFixedBuffer::setMaxLines(int32_t maxLines)
+{
+    mMaxLines = maxLines;
+    removeExtraLines();
+}
+
+void VXFixedBuffer::removeExtraLines()
+{
+    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    const size_t keep = static_cast<size_t>(std::max(mMaxLines - 1, 0));
+    while (mLines.size() > keep)
+    {
+        mLines.pop_front();
+        mAddTimes.pop_front();
+        mLineLengths.pop_front();
+    }
+}
