@@ -178,6 +178,11 @@ bool LogControlFile::loadFile()
         VX_WARNS() << mFilename << " failed to open file; not changing configuration" << VX_ENDL;
         return false;
     }
+    return applyStream(stream);
+}
+
+bool LogControlFile::applyStream(std::istream& stream)
+{
     VXSD configuration;
     if (VXSDSerialize::fromXML(configuration, stream, kMaxControlFileBytes) == VXSDParser::PARSE_FAILED)
     {

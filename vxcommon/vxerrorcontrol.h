@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -186,6 +187,8 @@ public:
     // Reads and applies the file; true when the configuration changed. Failures are logged and leave the
     // configuration as it was.
     virtual bool loadFile();
+    // The parsing and applying half of loadFile, on an open stream holding the file's bytes.
+    bool applyStream(std::istream& stream);
 
     // The watcher's check, for the main loop's periodic timers.
     static void checkActive();
