@@ -72,6 +72,8 @@ class VXProcessorInfo
 {
 public:
     VXProcessorInfo();
+    // A handle on another description, such as a recorded processor; it must outlive the handle.
+    explicit VXProcessorInfo(const VXProcessorInfoImpl& impl) : mImpl(&impl) {}
 
     // MHz; 0 when it could not be measured.
     double getCPUFrequency() const;
