@@ -1,6 +1,8 @@
-// The processor summary that the rest of the program reads, built once at start-up.
+// Facts about the machine kept for the whole process: the processor summary and the memory report.
 #include "vxsys.h"
 
+#include "vxframewatcher.h"
+#include "vxmemoryinfo.h"
 #include "vxprocessor.h"
 
 #include <cctype>
@@ -79,6 +81,12 @@ std::ostream& operator<<(std::ostream& out, const VXCPUInfo& info)
     return out;
 }
 
-// Built before main so that start-up checks and reports see the processor; this costs the 50 ms clock
-// measurement once per process.
+// Built before main, in this order, so that start-up checks and reports see the machine; the processor costs
+// its 50 ms clock measurement once per process.
 const VXCPUInfo gCPUInfo;
+VXMemoryInfo gSysMemory;
+
+namespace
+{
+FrameWatcher sFrameWatcher;
+} // namespace

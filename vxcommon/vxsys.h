@@ -1,4 +1,4 @@
-// The processor summary that the rest of the program reads, built once at start-up.
+// Facts about the machine kept for the whole process: the processor summary and the memory report.
 #pragma once
 
 #include "vxsd.h"
@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 
+class VXMemoryInfo;
 class VXProcessorInfo;
 
 class VXCPUInfo
@@ -63,3 +64,5 @@ private:
 
 // The running processor, described during static initialisation and read-only afterwards.
 extern const VXCPUInfo gCPUInfo;
+// The machine's memory as of start-up (refresh it for current figures); system reports print it.
+extern VXMemoryInfo gSysMemory;

@@ -1,6 +1,7 @@
 // Tests of the processor summary: flags, level lists and the one-line processor text.
 #include "vxsys.h"
 
+#include "vxmemoryinfo.h"
 #include "vxprocessor.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +144,11 @@ TEST(VXCPUInfoTest, ProcessWideSummaryDescribesRunningProcessor)
     EXPECT_EQ(gCPUInfo.getCPUString().rfind(processor.getCPUBrand().substr(0, 3), 0), 0u);
     // Every x86-64 processor has SSE2.
     EXPECT_TRUE(gCPUInfo.hasSSE2());
+}
+
+TEST(VXCPUInfoTest, ProcessWideMemoryReportExistsFromStart)
+{
+    // Filled during static initialisation, before any test ran.
+    EXPECT_GT(gSysMemory.getTotalPhysicalKB(), 1024u);
+    EXPECT_EQ(gSysMemory.getStatsMap()["timestamp"].type(), VXSD::TypeDate);
 }
