@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-    LogControlFile file("fuzz-input.xml");
-    file.applyStream(stream);
+    LogControlFile::applyStream(stream);
     // Whatever was applied, a statement decides against it.
     VX_DEBUGS("Fuzz") << "after " << size << " bytes" << VX_ENDL;
     return 0;

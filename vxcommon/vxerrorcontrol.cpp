@@ -178,26 +178,35 @@ bool LogControlFile::loadFile()
         VX_WARNS() << mFilename << " failed to open file; not changing configuration" << VX_ENDL;
         return false;
     }
-    return applyStream(stream);
-}
-
-bool LogControlFile::applyStream(std::istream& stream)
-{
-    VXSD configuration;
-    if (VXSDSerialize::fromXML(configuration, stream, kMaxControlFileBytes) == VXSDParser::PARSE_FAILED)
+    switch (applyStream(stream))
     {
+    case APPLIED:
+        VX_INFOS("LogControlFile") << "logging reconfigured from " << mFilename << VX_ENDL;
+        return true;
+    case PARSE_ERROR:
         VX_WARNS() << mFilename << " parcing error; not changing configuration" << VX_ENDL;
         return false;
-    }
-    if (configuration.type() != VXSD::TypeMap || configuration.size() == 0)
-    {
+    case NO_CONTENT:
+    default:
         VX_WARNS() << mFilename << " missing, ill-formed, or simply undefined content; not changing configuration"
                    << VX_ENDL;
         return false;
     }
+}
+
+LogControlFile::EApplyResult LogControlFile::applyStream(std::istream& stream)
+{
+    VXSD configuration;
+    if (VXSDSerialize::fromXML(configuration, stream, kMaxControlFileBytes) == VXSDParser::PARSE_FAILED)
+    {
+        return PARSE_ERROR;
+    }
+    if (configuration.type() != VXSD::TypeMap || configuration.size() == 0)
+    {
+        return NO_CONTENT;
+    }
     VXError::configure(configuration);
-    VX_INFOS("LogControlFile") << "logging reconfigured from " << mFilename << VX_ENDL;
-    return true;
+    return APPLIED;
 }
 
 void LogControlFile::checkActive()

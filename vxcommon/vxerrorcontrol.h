@@ -187,8 +187,14 @@ public:
     // Reads and applies the file; true when the configuration changed. Failures are logged and leave the
     // configuration as it was.
     virtual bool loadFile();
-    // The parsing and applying half of loadFile, on an open stream holding the file's bytes.
-    bool applyStream(std::istream& stream);
+    enum EApplyResult
+    {
+        APPLIED,
+        PARSE_ERROR,
+        NO_CONTENT
+    };
+    // The parsing and applying half of loadFile, on a stream holding the file's bytes; logs nothing itself.
+    static EApplyResult applyStream(std::istream& stream);
 
     // The watcher's check, for the main loop's periodic timers.
     static void checkActive();
