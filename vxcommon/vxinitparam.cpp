@@ -381,9 +381,9 @@ bool BaseBlock::serializeBlock(Parser& parser, NameStack& stack, PredicateRule r
         written |= param->mSerializeFunc(*value, parser, stack, rule, diff);
     }
 
-    for (const auto& entry : descriptor.mNamedParams)
+    for (auto entry = descriptor.mNamedParams.begin(); entry != descriptor.mNamedParams.end(); ++entry)
     {
-        const ParamDescriptor& param = *entry.second;
+        const ParamDescriptor& param = *entry->second;
         const Param* value = getParamFromHandle(param.mHandle);
         if (!param.mSerializeFunc || !rule.check(providedValue(value->anyProvided())))
         {
@@ -394,8 +394,16 @@ bool BaseBlock::serializeBlock(Parser& parser, NameStack& stack, PredicateRule r
         {
             continue;
         }
+        // A parameter with synonyms is written once, under its first name: written under every name, a repeated
+        // parameter would come back with each element several times.
+        if (std::any_of(descriptor.mNamedParams.begin(), entry,
+                        [&param](const ParamNameMap::Entry& earlier)
+                        { return earlier.second->mHandle == param.mHandle; }))
+        {
+            continue;
+        }
         const Param* diff = diffBlock ? diffBlock->getParamFromHandle(param.mHandle) : nullptr;
-        stack.emplace_back(entry.first, true);
+        stack.emplace_back(entry->first, true);
         written |= param.mSerializeFunc(*value, parser, stack, rule, diff);
         stack.pop_back();
     }

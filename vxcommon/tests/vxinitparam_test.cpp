@@ -605,8 +605,8 @@ TEST(VXInitParamBlockTest, SynonymReadsAndWritesTheSameParam)
     EXPECT_EQ(row.columns[0].width(), 30);
 
     parser.write(row);
-    EXPECT_EQ(parser.mWritten,
-              (std::vector<std::string>{"value=row-7", "columns.[].width=30", "column.[].width=30", "id=row-7"}));
+    // Written once, under the first name, so that reading it back does not double the columns.
+    EXPECT_EQ(parser.mWritten, (std::vector<std::string>{"value=row-7", "columns.[].width=30"}));
 }
 
 TEST(VXInitParamBlockTest, EmptySynonymMakesParamUnnamedToo)
