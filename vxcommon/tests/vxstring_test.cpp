@@ -1,14 +1,76 @@
 // Tests of the string utilities: formatting, numbers, tokens, cleaning, XML escaping, chunks, environment.
 #include "vxstring.h"
 
+#include "vxerrorcontrol.h"
 #include "vxtestutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace
 {
+// Collects the log lines written while it lives.
+class StringLogCapture
+{
+public:
+    StringLogCapture()
+        : mRecorder(std::make_shared<VXError::GenericRecorder>(
+              [this](VXError::ELevel, const std::string& line)
+              {
+                  std::lock_guard<std::mutex> lock(mMutex);
+                  mText += line + "\n";
+              }))
+    {
+        VXError::addRecorder(mRecorder);
+    }
+    ~StringLogCapture() { VXError::removeRecorder(mRecorder); }
+    StringLogCapture(const StringLogCapture&) = delete;
+    StringLogCapture& operator=(const StringLogCapture&) = delete;
+
+    bool contains(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mText.find(part) != std::string::npos;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::string mText;
+    VXError::RecorderPtr mRecorder;
+};
+
+// Sets one environment variable for a scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : mName(name)
+    {
+        if (const char* old = std::getenv(name))
+        {
+            mOld = old;
+        }
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (mOld)
+        {
+            ::setenv(mName.c_str(), mOld->c_str(), 1);
+        }
+        else
+        {
+            ::unsetenv(mName.c_str());
+        }
+    }
+
+private:
+    std::string mName;
+    std::optional<std::string> mOld;
+};
+
 // Restores the shared locale name after a test changes it.
 class LocaleNameGuard
 {
@@ -87,8 +149,10 @@ TEST(VXStringTest, RefusesPlaceholderLocaleNames)
 {
     LocaleNameGuard guard;
     VXStringUtil::setLocale("de");
+    StringLogCapture log;
     VXStringUtil::setLocale("MissingString(Locale)");
     EXPECT_EQ(VXStringUtil::getLocale(), "de");
+    EXPECT_TRUE(log.contains("Failed attempting to set invalid locale: MissingString(Locale)"));
     VXStringUtil::setLocale("MissingStrin");
     EXPECT_EQ(VXStringUtil::getLocale(), "MissingStrin");
     // With a locale name set, grouping follows the process's user locale; without an installed one it is plain.
@@ -96,6 +160,22 @@ TEST(VXStringTest, RefusesPlaceholderLocaleNames)
     VXStringUtil::formatNumber(number, "0");
     EXPECT_NE(number.find("1"), std::string::npos);
     EXPECT_EQ(number.back(), '7');
+}
+
+TEST(VXStringTest, FormatsInClassicLocaleWhenUserLocaleIsMissing)
+{
+    LocaleNameGuard guard;
+    // A user locale that is not installed: making it fails, formatting goes on without grouping.
+    ScopedEnv all("LC_ALL", "xx_NOWHERE.UTF-8");
+    VXStringUtil::setLocale("xx");
+    StringLogCapture log;
+    std::string number = "1234567";
+    VXStringUtil::formatNumber(number, "0");
+    EXPECT_EQ(number, "1234567");
+    std::string real = "2.5";
+    VXStringUtil::formatNumber(real, "1");
+    EXPECT_EQ(real, "2.5");
+    EXPECT_TRUE(log.contains("Cannot set locale to xx"));
 }
 
 TEST(VXStringTest, SplitsTokensAtRunsOfDelimiters)
@@ -256,8 +336,10 @@ TEST(VXStringTest, ReadsWholeFilesIntoStrings)
     EXPECT_EQ(out, "");
 
     out = "untouched";
+    StringLogCapture log;
     EXPECT_FALSE(_read_file_into_string(out, dir.file("missing")));
     EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(log.contains("Unable to open file " + dir.file("missing")));
 }
 
 TEST(VXStringTest, GivesSystemErrorTexts)

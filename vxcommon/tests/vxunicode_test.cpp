@@ -1,7 +1,12 @@
 // Tests of the Unicode conversions: decoding tables, encoding ranges, truncation, UTF-16 arithmetic, code pages.
 #include "vxunicode.h"
 
+#include "vxerrorcontrol.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
 
 #include <clocale>
 
@@ -85,11 +90,26 @@ TEST(VXUnicodeTest, EncodesEveryLengthAndRoundTrips)
     }
 }
 
-TEST(VXUnicodeTest, CodepointAboveRangeEncodesAsQuestionMark)
+TEST(VXUnicodeTest, CodepointAboveRangeEncodesAsQuestionMarkWithWarningEveryTime)
 {
+    std::mutex mutex;
+    std::string lines;
+    auto recorder = std::make_shared<VXError::GenericRecorder>(
+        [&](VXError::ELevel, const std::string& line)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines += line + "\n";
+        });
+    VXError::addRecorder(recorder);
     char buf[8];
     EXPECT_EQ(wchar_to_utf8chars(0x80000000u, buf), 1u);
     EXPECT_EQ(buf[0], '?');
+    wchar_to_utf8chars(0x80000000u, buf);
+    VXError::removeRecorder(recorder);
+    const std::string warning = "Invalid Unicode character 2147483648!";
+    size_t first = lines.find(warning);
+    ASSERT_NE(first, std::string::npos) << lines;
+    EXPECT_NE(lines.find(warning, first + 1), std::string::npos) << lines;
     EXPECT_EQ(vx_utf8_char_length(0x80000000u), 6u);
     EXPECT_EQ(vx_wstring_to_utf8(VXCodepointString(1, 0xFFFFFFFFu)), "?");
 }
