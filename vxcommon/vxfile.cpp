@@ -69,7 +69,8 @@ int VXFile::warnif(const std::string& description, const std::string& path, cons
     }
     // Error codes here hold the system's own errno values.
     int errnum = ec.value();
-    if (errnum != accept)
+    // A path through a regular file ("file/child") is as missing to a prober as an absent one.
+    if (errnum != accept && !(accept == ENOENT && errnum == ENOTDIR))
     {
         VX_WARNS("VXFile") << "Couldn't " << description << " '" << path << "' (errno " << errnum
                            << "): " << ec.message() << VX_ENDL;

@@ -74,6 +74,7 @@ namespace
 {
 // One locale name for every instance; set on the main thread at start-up but read from any thread.
 std::mutex gLocaleMutex;
+constexpr int32_t kMaxDecimals = 64;
 std::string gLocaleName;
 
 template <typename T>
@@ -180,6 +181,9 @@ void VXStringUtilBase<T>::formatNumber(string_type& number, string_type decimals
     {
         precision = 0;
     }
+    // The count may come from texts we did not write; a single-precision value has nothing to show beyond
+    // a few dozen decimals, and a huge count would build a text of gigabytes.
+    precision = std::min(precision, kMaxDecimals);
 
     std::string localeName = getLocale();
     if (!localeName.empty())

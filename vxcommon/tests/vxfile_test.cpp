@@ -67,6 +67,7 @@ TEST_F(VXFileTest, ReportsStatusAndKindsWithoutWarningForMissingProbes)
     EXPECT_TRUE(VXFile::isDirectory(path("dir")));
     EXPECT_TRUE(VXFile::pathExists(path("dir")));
     EXPECT_FALSE(VXFile::pathExists(path("missing")));
+    EXPECT_FALSE(VXFile::pathExists(path("file.txt/child")));
     EXPECT_EQ(log.text(), "");
 
     EXPECT_EQ(VXFile::getStatus(path("missing")).type(), fs::file_type::not_found);

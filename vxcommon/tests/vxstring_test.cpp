@@ -134,6 +134,7 @@ TEST(VXStringTest, FormatsNumbersWithDecimals)
         {"abc", "2", "abc"},
         {"1e39", "2", "1e39"},
         {"5", "x", "5"},
+        {"1", "2000000000", "1." + std::string(64, '0')},
         {"-2", "1", "-2.0"},
         {"", "0", ""},
     };
