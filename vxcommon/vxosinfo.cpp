@@ -1,10 +1,13 @@
 // Description of the operating system the program runs on: names, version text and bitness.
 #include "vxosinfo.h"
 
+#include "vxerror.h"
+
 #include <sys/utsname.h>
 
 #include <cctype>
 #include <fstream>
+#include <ostream>
 
 namespace
 {
@@ -258,4 +261,22 @@ VXOSFacts VXOSDescription::readFacts()
         facts.osRelease = read_bounded("/usr/lib/os-release");
     }
     return facts;
+}
+
+VXOSInfo::VXOSInfo()
+{
+    const VXOSDescription description = VXOSDescription::describe(VXOSDescription::readFacts());
+    mMajorVersion = description.mMajorVersion;
+    mMinorVersion = description.mMinorVersion;
+    mBuildNumber = description.mBuildNumber;
+    mFullName = description.mFullName;
+    mShortName = description.mShortName;
+    mVersionText = description.mVersionText;
+    mBitness = description.mBitness;
+    VX_INFOS("VXOSInfo") << "OS bitness: " << mBitness << VX_ENDL;
+}
+
+std::ostream& operator<<(std::ostream& out, const VXOSInfo& info)
+{
+    return out << info.mFullName;
 }

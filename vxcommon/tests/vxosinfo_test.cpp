@@ -7,6 +7,8 @@
 
 #include <sys/utsname.h>
 
+#include <sstream>
+
 TEST(VXOSInfoTest, ParsesOsReleaseQuoting)
 {
     const std::string text = "# comment line\n"
@@ -113,4 +115,19 @@ TEST(VXOSInfoTest, RunningSystemMatchesUname)
     {
         EXPECT_EQ(description.mShortName.rfind(prettyName, 0), 0u) << prettyName;
     }
+}
+
+TEST(VXOSInfoTest, SingletonDescribesRunningSystem)
+{
+    const VXOSInfo* info = VXOSInfo::getInstance();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(VXOSInfo::getInstance(), info);
+    const VXOSDescription expected = VXOSDescription::describe(VXOSDescription::readFacts());
+    EXPECT_EQ(info->getFullName(), expected.mFullName);
+    EXPECT_EQ(info->getShortName(), expected.mShortName);
+    EXPECT_EQ(info->getVersionText(), expected.mVersionText);
+    EXPECT_EQ(info->getBitness(), 64);
+    std::ostringstream out;
+    out << *info;
+    EXPECT_EQ(out.str(), info->getFullName());
 }
