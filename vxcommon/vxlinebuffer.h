@@ -19,7 +19,7 @@ class VXLineBuffer
 public:
     virtual ~VXLineBuffer() = default;
     virtual void clear() {}
-    virtual void addLine(const std::string& utf8) {}
+    virtual void addLine(const std::string& /*utf8*/) {}
 };
 
 // Keeps the newest lines with the time each was added and its length in code points. Lines may come from

@@ -3,6 +3,7 @@
 
 #include "vxerror.h"
 #include "vxfile.h"
+#include "vxsubstitution.h"
 
 #include <cctype>
 #include <cfloat>
@@ -216,6 +217,18 @@ void VXStringUtilBase<T>::formatNumber(string_type& number, string_type decimals
             number = fromWide<T>(out.str());
         }
     }
+}
+
+template <typename T>
+int32_t VXStringUtilBase<T>::format(std::string& text, const format_map_t& substitutions)
+{
+    return VXSubstitution::format(text, substitutions);
+}
+
+template <typename T>
+int32_t VXStringUtilBase<T>::format(std::string& text, const VXSD& substitutions)
+{
+    return VXSubstitution::format(text, substitutions);
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ void vx_vformat(std::string& out, const char* fmt, va_list args) __attribute__((
 // vx_format whose result is converted from the system's code page to UTF-8 (for locale-formatted output).
 std::string vx_format_utf8(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+class VXSD;
+
 // --- The string utility class ----------------------------------------------------------------------------
 
 // Static helpers over std::basic_string<T>; instantiated for char (UTF-8) and wchar_t (one code point per
@@ -27,6 +30,11 @@ class VXStringUtilBase
 {
 public:
     typedef std::basic_string<T> string_type;
+    typedef std::map<std::string, std::string> format_map_t;
+
+    // Bracket-key substitution ("[NAME]", "[X,number,2]"); see VXSubstitution, which does the work.
+    static int32_t format(std::string& text, const format_map_t& substitutions);
+    static int32_t format(std::string& text, const VXSD& substitutions);
 
     // Refuses names starting with "MissingString" (an untranslated placeholder) with a warning.
     static void setLocale(const std::string& name);

@@ -179,6 +179,13 @@ TEST(VXStringTest, FormatsInClassicLocaleWhenUserLocaleIsMissing)
     EXPECT_TRUE(log.contains("Cannot set locale to xx"));
 }
 
+TEST(VXStringTest, SubstitutesBracketKeysThroughTheUtilityName)
+{
+    std::string text = "Hello [NAME], [MISSING]";
+    EXPECT_EQ(VXStringUtil::format(text, VXStringUtil::format_map_t{{"NAME", "Ann"}}), 1);
+    EXPECT_EQ(text, "Hello Ann, [MISSING]");
+}
+
 TEST(VXStringTest, SplitsTokensAtRunsOfDelimiters)
 {
     struct Case
