@@ -49,7 +49,7 @@ VXDependenciesBase::VertexList VXDependenciesBase::topo_sort(size_t vertices, co
                     text << "VXDependencies cycle: "
                          << "The graph must be a DAG." << '\n';
                     describeTo(text, false);
-                    throw Cycle(text.str());
+                    VX_THROW(Cycle(text.str()));
                 }
                 if (colour[target] == UNVISITED)
                 {

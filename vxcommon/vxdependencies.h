@@ -1,6 +1,8 @@
 // Keyed items with "after" and "before" constraints, sorted into a reproducible order that respects them all.
 #pragma once
 
+#include "vxexception.h"
+
 #include <cstddef>
 #include <map>
 #include <ostream>
@@ -22,11 +24,10 @@ public:
     virtual ~VXDependenciesBase() = default;
 
     // The constraints contradict each other. The text names the constrained items.
-    // It becomes a subclass of the program's exception base (with throw location and stack) when that exists.
-    class Cycle : public std::runtime_error
+    class Cycle : public VXException
     {
     public:
-        explicit Cycle(const std::string& what) : std::runtime_error(what) {}
+        explicit Cycle(const std::string& what) : VXException(what) {}
     };
 
     // The key and the node value of one sorted entry.

@@ -4,6 +4,7 @@
 
 #include "vxdependencies.h"
 #include "vxerror.h"
+#include "vxexception.h"
 #include "vxthread.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ public:
         {
             if (mFreed)
             {
-                throw std::logic_error("Trying to use LockedInitializing after cleanup_initializing()");
+                VX_THROW(VXException("Trying to use LockedInitializing after cleanup_initializing()"));
             }
             if (!tInitializing)
             {
@@ -243,13 +244,9 @@ void VXSingletonBase::cleanup_()
     {
         cleanupSingleton();
     }
-    catch (const std::exception& e)
-    {
-        logwarns({"Exception in ", className(), "::cleanupSingleton(): ", e.what()});
-    }
     catch (...)
     {
-        logwarns({"Unknown exception in ", className(), "::cleanupSingleton()"});
+        VX_LOG_UNHANDLED_EXCEPTION(className() + "::cleanupSingleton()");
     }
 }
 

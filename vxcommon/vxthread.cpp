@@ -3,6 +3,7 @@
 
 #include "vxapr.h"
 #include "vxerror.h"
+#include "vxexception.h"
 #include "vxmainthreadtask.h"
 #include "vxmutex.h"
 #include "vxtimer.h"
@@ -123,6 +124,13 @@ void VXThread::tryRun()
     try
     {
         run();
+    }
+    catch (const VXContinueError& e)
+    {
+        VX_WARNS("THREAD") << "ContinueException on thread '" << mName << "'. Error what is: '" << e.what() << "'"
+                           << VX_ENDL;
+        VXError::VXCallStacks::print();
+        VX_LOG_UNHANDLED_EXCEPTION("VXThread");
     }
     catch (const std::bad_alloc&)
     {

@@ -313,7 +313,10 @@ TEST(VXSingletonTest, DeleteAllGoesOnPastFailingCleanupsAndEarlyDeletions)
     SgtFreeA::getInstance();
     SgtCleanupDeletesOther::getInstance();
     VXSingletonBase::deleteAllSingletons();
-    EXPECT_EQ(log.count(VXError::LEVEL_WARN, "SgtBadCleanup::cleanupSingleton(): cleanup broke"), 1);
+    EXPECT_EQ(log.count(VXError::LEVEL_WARN, "Unhandled exception caught in void VXSingletonBase::cleanup_(): "
+                                             "SgtBadCleanup::cleanupSingleton()"),
+              1);
+    EXPECT_EQ(log.count(VXError::LEVEL_WARN, "cleanup broke"), 1);
     const auto seen = events();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "~SgtBadCleanup"), seen.end());
     EXPECT_TRUE(SgtBadCleanup::wasDeleted());

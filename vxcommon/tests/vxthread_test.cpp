@@ -3,6 +3,7 @@
 #include "vxthread.h"
 
 #include "vxerrorcontrol.h"
+#include "vxexception.h"
 #include "vxmainthreadtask.h"
 #include "vxtimer.h"
 
@@ -272,4 +273,27 @@ TEST(VXThreadDeathTest, OutOfMemoryOnAThreadEndsTheProgramFromTheMainThread)
             VXMainThreadTask::runPending();
         },
         "Out of memory in a thread: Starved(.|\n)*Out of memory in a thread");
+}
+
+namespace
+{
+class ContinuingThread : public VXThread
+{
+public:
+    ContinuingThread() : VXThread("Continuing") {}
+    ~ContinuingThread() override { shutdown(); }
+
+protected:
+    void run() override { throw VXContinueError("recoverable trouble"); }
+};
+} // namespace
+
+TEST(VXThreadTest, ContinueErrorEndsOnlyTheThread)
+{
+    LogCapture capture;
+    ContinuingThread thread;
+    thread.start();
+    ASSERT_TRUE(waitFor([&] { return thread.isStopped(); }));
+    EXPECT_TRUE(capture.contains("ContinueException on thread 'Continuing'. Error what is: 'recoverable trouble'"));
+    thread.shutdown();
 }
