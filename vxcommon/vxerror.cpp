@@ -874,6 +874,17 @@ std::string getFatalMessage()
     return globals().mFatalMessage;
 }
 
+namespace
+{
+// Copy of the fatal message that a signal handler may read without locks or allocation.
+char gFatalMessageForCrash[4096];
+} // namespace
+
+const char* fatalMessageForCrash()
+{
+    return gFatalMessageForCrash;
+}
+
 void fatalEnd(const std::string& message)
 {
     {
@@ -882,6 +893,10 @@ void fatalEnd(const std::string& message)
         {
             globals().mFatalMessage = message;
         }
+        const std::string& stored = globals().mFatalMessage;
+        const size_t length = std::min(stored.size(), sizeof(gFatalMessageForCrash) - 1);
+        std::memcpy(gFatalMessageForCrash, stored.data(), length);
+        gFatalMessageForCrash[length] = '\0';
     }
     // SIGABRT reaches the crash handler, which records the crash with this frame on the stack.
     std::abort();

@@ -40,4 +40,6 @@ void withLogLock(const std::function<void()>& work);
 // Caller holds the log lock (inside withLogLock).
 void clearCachedDecisionsLocked();
 [[noreturn]] void fatalEnd(const std::string& message);
+// The last fatal message as a NUL-terminated text in static storage (empty before one), for signal handlers.
+const char* fatalMessageForCrash();
 } // namespace VXError
