@@ -390,6 +390,36 @@ FILE* VXFile::fopen(const std::string& path, const char* mode, int sharing)
         errno = EINVAL;
         return nullptr;
     }
+    const bool locking = sharing == exclusive || sharing == deny_write;
+    if (locking && mode[0] == 'w')
+    {
+        // Truncating before the sharing check would destroy the contents that the other opener is
+        // protecting, so open without truncation, lock, and only then cut the file.
+        const bool update = std::strchr(mode, '+') != nullptr;
+        int oflags = O_CREAT | O_CLOEXEC | (update ? O_RDWR : O_WRONLY) | (std::strchr(mode, 'x') ? O_EXCL : 0);
+        int fd;
+        do
+        {
+            fd = ::open(path.c_str(), oflags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+        {
+            return nullptr;
+        }
+        int error = lockForSharing(fd, sharing);
+        if (error == 0 && ::ftruncate(fd, 0) != 0)
+        {
+            error = errno;
+        }
+        FILE* stream = error == 0 ? ::fdopen(fd, mode) : nullptr;
+        if (!stream)
+        {
+            error = error ? error : errno;
+            ::close(fd);
+            errno = error;
+        }
+        return stream;
+    }
     // "e": the descriptor is not inherited by child processes.
     std::string fullMode = mode;
     fullMode += 'e';
@@ -448,6 +478,14 @@ int VXFile::open(const std::string& path, int flags, std::error_code& ec, int pe
     {
         oflags |= O_APPEND;
     }
+    const int sharing = flags & exclusive ? exclusive : (flags & deny_write ? deny_write : 0);
+    // With a sharing lock to take, truncation waits until the lock is held: cutting first would destroy
+    // the contents that another opener's sharing protects.
+    const bool deferTruncate = sharing != 0 && (oflags & O_TRUNC);
+    if (deferTruncate)
+    {
+        oflags &= ~O_TRUNC;
+    }
     handle_type fd;
     do
     {
@@ -466,11 +504,16 @@ int VXFile::open(const std::string& path, int flags, std::error_code& ec, int pe
         ec = errnoCode(EISDIR);
         return -1;
     }
-    int sharing = flags & exclusive ? exclusive : (flags & deny_write ? deny_write : 0);
     if (int error = lockForSharing(fd, sharing))
     {
         ::close(fd);
         ec = errnoCode(error);
+        return -1;
+    }
+    if (deferTruncate && ::ftruncate(fd, 0) != 0)
+    {
+        ec = errnoCode(errno);
+        ::close(fd);
         return -1;
     }
     if ((flags & ate) && ::lseek(fd, 0, SEEK_END) < 0)

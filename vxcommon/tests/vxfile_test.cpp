@@ -377,7 +377,20 @@ TEST_F(VXFileTest, ExclusiveSharingKeepsOutOtherSharingOpeners)
     FILE* plain = VXFile::fopen(path("locked"), "rb", 0x30000);
     EXPECT_NE(plain, nullptr);
     EXPECT_EQ(VXFile::fclose(plain), 0);
+    // A refused truncating open must leave the protected contents alone.
+    VXFile truncating;
+    EXPECT_EQ(truncating.open(path("locked"), VXFile::out | VXFile::trunc | VXFile::exclusive, ec), -1);
+    EXPECT_EQ(VXFile::fopen(path("locked"), "wb", VXFile::deny_write), nullptr);
+    EXPECT_EQ(vxtest::readFile(path("locked")), "x");
     first.close();
+    FILE* writer = VXFile::fopen(path("locked"), "wb", VXFile::exclusive);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_GE(std::fputs("new", writer), 0);
+    EXPECT_EQ(VXFile::fclose(writer), 0);
+    EXPECT_EQ(vxtest::readFile(path("locked")), "new");
+    ASSERT_EQ(truncating.open(path("locked"), VXFile::out | VXFile::trunc | VXFile::exclusive, ec), 0);
+    truncating.close();
+    EXPECT_EQ(vxtest::readFile(path("locked")), "");
     FILE* now = VXFile::fopen(path("locked"), "rb", VXFile::exclusive);
     EXPECT_NE(now, nullptr);
     EXPECT_EQ(VXFile::fclose(now), 0);
