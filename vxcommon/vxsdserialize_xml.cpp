@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,33 @@ bool scanInteger(const std::string& text, int32_t& value)
     const long long v = std::strtoll(p, nullptr, 10);
     value = v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
     return true;
+}
+// The content as one decimal number, as vxsd_string_to_real reads it; the plain forms that make up
+// nearly all documents are converted here without building a stream for each.
+double contentToReal(const std::string& text)
+{
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r')))
+    {
+        ++first;
+    }
+    bool plain = first != last && *first != '+';
+    for (const char* p = first; plain && p != last; ++p)
+    {
+        const char c = *p;
+        plain = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    }
+    if (plain)
+    {
+        double v = 0.0;
+        const auto res = std::from_chars(first, last, v, std::chars_format::general);
+        if (res.ec == std::errc() && res.ptr == last)
+        {
+            return v;
+        }
+    }
+    return vxsd_string_to_real(text);
 }
 } // namespace
 
@@ -371,7 +399,9 @@ private:
     void setValue(VXSD& value, Element kind);
     void installHandlers();
     // Takes the line ends after a document, within the budget.
-    void takeLineEnds(std::streambuf* buf, std::ios::iostate& state, bool limitBytes, int64_t& bytesLeft);
+    static void takeLineEnds(std::istream& istr, bool limitBytes, int64_t& bytesLeft);
+    // Up to limit bytes, ending after a line feed; the count taken (0 at the end of the input).
+    static int readChunk(std::istream& istr, char* chunk, int limit);
     int32_t succeed(VXSD& data);
 
     bool mEmitErrors;
@@ -437,22 +467,16 @@ int32_t VXSDXMLParser::Impl::succeed(VXSD& data)
     return mParseCount;
 }
 
-void VXSDXMLParser::Impl::takeLineEnds(std::streambuf* buf, std::ios::iostate& state, bool limitBytes,
-                                       int64_t& bytesLeft)
+void VXSDXMLParser::Impl::takeLineEnds(std::istream& istr, bool limitBytes, int64_t& bytesLeft)
 {
-    while (state == std::ios::goodbit && (!limitBytes || bytesLeft > 0))
+    while (istr.good() && (!limitBytes || bytesLeft > 0))
     {
-        const int c = buf->sgetc();
-        if (c == EOF)
-        {
-            state |= std::ios::eofbit;
-            return;
-        }
+        const int c = istr.peek();
         if (c != '\n' && c != '\r')
         {
             return;
         }
-        buf->sbumpc();
+        istr.get();
         if (limitBytes)
         {
             --bytesLeft;
@@ -460,19 +484,47 @@ void VXSDXMLParser::Impl::takeLineEnds(std::streambuf* buf, std::ios::iostate& s
     }
 }
 
+int VXSDXMLParser::Impl::readChunk(std::istream& istr, char* chunk, int limit)
+{
+    if (limit <= 1)
+    {
+        char c = 0;
+        return istr.get(c) ? (chunk[0] = c, 1) : 0;
+    }
+    // The line read scans the stream's buffer in bulk; the line feed ends a chunk and is kept in it.
+    istr.getline(chunk, limit);
+    const int taken = static_cast<int>(istr.gcount());
+    if (taken == 0)
+    {
+        return 0;
+    }
+    if (istr.eof())
+    {
+        istr.clear(istr.rdstate() & ~std::ios::failbit);
+    }
+    else if (istr.fail())
+    {
+        // Line longer than the chunk: the rest comes with the next chunk.
+        istr.clear(istr.rdstate() & ~std::ios::failbit);
+    }
+    else
+    {
+        chunk[taken - 1] = '\n';
+    }
+    return taken;
+}
+
 int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDepth, bool limitBytes,
                                    int64_t& bytesLeft)
 {
     mMaxDepth = maxDepth;
-    std::streambuf* buf = istr.rdbuf();
-    std::ios::iostate state = buf ? istr.rdstate() : std::ios::badbit;
     XML_Status status = XML_STATUS_OK;
     bool nullBuffer = false;
     char* chunk = nullptr;
     int chunkLength = 0;
     try
     {
-        while (state == std::ios::goodbit)
+        while (istr.good())
         {
             int limit = XML_CHUNK;
             if (limitBytes)
@@ -489,21 +541,7 @@ int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDe
                 nullBuffer = true;
                 break;
             }
-            chunkLength = 0;
-            while (chunkLength < limit)
-            {
-                const int c = buf->sbumpc();
-                if (c == EOF)
-                {
-                    state |= std::ios::eofbit;
-                    break;
-                }
-                chunk[chunkLength++] = static_cast<char>(c);
-                if (c == '\n' || c == '\r')
-                {
-                    break;
-                }
-            }
+            chunkLength = readChunk(istr, chunk, limit);
             if (chunkLength == 0)
             {
                 break;
@@ -525,7 +563,7 @@ int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDe
     }
     catch (...)
     {
-        state |= std::ios::badbit;
+        // A stream that throws on failure ends the input here.
     }
 
     status = XML_ParseBuffer(mParser, 0, XML_TRUE);
@@ -534,7 +572,7 @@ int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDe
     {
         try
         {
-            takeLineEnds(buf, state, limitBytes, bytesLeft);
+            takeLineEnds(istr, limitBytes, bytesLeft);
         }
         catch (const std::bad_alloc&)
         {
@@ -542,18 +580,7 @@ int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDe
         }
         catch (...)
         {
-            state |= std::ios::badbit;
         }
-    }
-    try
-    {
-        istr.setstate(state);
-    }
-    catch (...)
-    {
-    }
-    if (ok)
-    {
         return succeed(data);
     }
     if (mEmitErrors)
@@ -576,51 +603,28 @@ int32_t VXSDXMLParser::Impl::parseLines(std::istream& istr, VXSD& data, int32_t 
 {
     mMaxDepth = maxDepth;
     data.clear();
-    std::streambuf* buf = istr.rdbuf();
-    std::ios::iostate state = buf ? istr.rdstate() : std::ios::badbit;
     int64_t unlimited = 0;
     bool failed = false;
     bool stopped = false;
     try
     {
-        takeLineEnds(buf, state, false, unlimited);
-        if (mGracefulStop)
-        {
-            stopped = true;
-        }
-        while (!stopped && state == std::ios::goodbit)
+        takeLineEnds(istr, false, unlimited);
+        stopped = mGracefulStop;
+        while (!stopped && istr.good())
         {
             char* chunk = static_cast<char*>(XML_GetBuffer(mParser, XML_CHUNK));
             if (!chunk)
             {
                 break;
             }
-            // One line, its line feed kept; a longer line goes on in the next chunk.
-            int length = 0;
-            while (length < XML_CHUNK - 1)
-            {
-                const int c = buf->sbumpc();
-                if (c == EOF)
-                {
-                    state |= std::ios::eofbit;
-                    break;
-                }
-                chunk[length++] = static_cast<char>(c);
-                if (c == '\n')
-                {
-                    break;
-                }
-            }
+            const int length = readChunk(istr, chunk, XML_CHUNK);
             if (XML_ParseBuffer(mParser, length, XML_FALSE) == XML_STATUS_ERROR)
             {
                 failed = true;
                 stopped = mGracefulStop;
                 break;
             }
-            if (mGracefulStop)
-            {
-                stopped = true;
-            }
+            stopped = mGracefulStop;
         }
     }
     catch (const std::bad_alloc&)
@@ -629,7 +633,6 @@ int32_t VXSDXMLParser::Impl::parseLines(std::istream& istr, VXSD& data, int32_t 
     }
     catch (...)
     {
-        state |= std::ios::badbit;
         failed = true;
     }
 
@@ -643,7 +646,7 @@ int32_t VXSDXMLParser::Impl::parseLines(std::istream& istr, VXSD& data, int32_t 
     {
         try
         {
-            takeLineEnds(buf, state, false, unlimited);
+            takeLineEnds(istr, false, unlimited);
         }
         catch (const std::bad_alloc&)
         {
@@ -651,18 +654,7 @@ int32_t VXSDXMLParser::Impl::parseLines(std::istream& istr, VXSD& data, int32_t 
         }
         catch (...)
         {
-            state |= std::ios::badbit;
         }
-    }
-    try
-    {
-        istr.setstate(state);
-    }
-    catch (...)
-    {
-    }
-    if (ok)
-    {
         return succeed(data);
     }
     if (mEmitErrors)
@@ -811,7 +803,8 @@ void VXSDXMLParser::Impl::startElement(const XML_Char* name, const XML_Char** at
                 startSkipping();
                 return;
             }
-            slot = &(*top)[std::string_view(mCurrentKey)];
+            // The key moves into the new entry; a present key keeps its entry and the text is dropped.
+            slot = &(*top)[std::move(mCurrentKey)];
             mCurrentKey.clear();
         }
         else if (top->type() == VXSD::TypeArray)
@@ -902,13 +895,13 @@ void VXSDXMLParser::Impl::setValue(VXSD& value, Element kind)
         int32_t v = 0;
         if (!scanInteger(mCurrentContent, v))
         {
-            v = clampToInt(vxsd_string_to_real(mCurrentContent));
+            v = clampToInt(contentToReal(mCurrentContent));
         }
         value.assign(v);
         break;
     }
     case ELEMENT_REAL:
-        value.assign(vxsd_string_to_real(mCurrentContent));
+        value.assign(contentToReal(mCurrentContent));
         break;
     case ELEMENT_STRING:
         value.assign(std::move(mCurrentContent));
