@@ -1,4 +1,4 @@
-// VXCRC table-driven update over buffers and files.
+// VXCRC update over buffers and files, on zlib's CRC-32.
 #include "vxcrc.h"
 
 #include "vxerror.h"
@@ -7,29 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <vector>
 
+#include <zlib.h>
+
 namespace
 {
-constexpr std::array<uint32_t, 256> makeTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n)
-    {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-        {
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> CRC_TABLE = makeTable();
-
 // Files are fed through a bounded buffer, so their size never decides how much memory is taken.
 constexpr size_t FILE_CHUNK = 1 << 20;
 } // namespace
@@ -40,12 +24,17 @@ void VXCRC::update(const unsigned char* buffer, size_t length)
     {
         return;
     }
-    uint32_t crc = mCRC;
-    for (size_t i = 0; i < length; ++i)
+    // zlib's crc32 is the same reflected CRC-32 (0xEDB88320) working on the complemented register, several
+    // times faster than a one-table byte loop; long buffers go in pieces its 32-bit length can take.
+    uLong crc = ~mCRC & 0xFFFFFFFFu;
+    while (length > 0)
     {
-        crc = (crc >> 8) ^ CRC_TABLE[(crc ^ buffer[i]) & 0xFF];
+        const uInt piece = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
+        crc = crc32(crc, buffer, piece);
+        buffer += piece;
+        length -= piece;
     }
-    mCRC = crc;
+    mCRC = ~static_cast<uint32_t>(crc);
 }
 
 void VXCRC::update(const std::string& filename)

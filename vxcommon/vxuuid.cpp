@@ -8,7 +8,6 @@
 #include "vxxxhash.h"
 
 #include <cctype>
-#include <cstdio>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -106,9 +105,19 @@ bool VXUUID::parseTrimmed(const std::string& text, VXUUID* out)
 
 void VXUUID::toString(char* out) const
 {
-    std::snprintf(out, UUID_STR_SIZE, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", mData[0],
-                  mData[1], mData[2], mData[3], mData[4], mData[5], mData[6], mData[7], mData[8], mData[9], mData[10],
-                  mData[11], mData[12], mData[13], mData[14], mData[15]);
+    // Same text as "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", without printf's cost.
+    static const char hex[] = "0123456789abcdef";
+    char* p = out;
+    for (size_t i = 0; i < UUID_BYTES; ++i)
+    {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+        {
+            *p++ = '-';
+        }
+        *p++ = hex[mData[i] >> 4];
+        *p++ = hex[mData[i] & 0x0f];
+    }
+    *p = '\0';
 }
 
 void VXUUID::toString(std::string& out) const
