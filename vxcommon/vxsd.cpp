@@ -824,12 +824,8 @@ VXSD& VXSD::operator[](std::string_view key)
 VXSD& VXSD::moveKeyElement(std::string&& key)
 {
     map_t& entries = Impl::safe(mImpl).writableMap(mImpl).data();
-    auto it = entries.lower_bound(key);
-    if (it == entries.end() || it->first != key)
-    {
-        it = entries.emplace_hint(it, std::move(key), VXSD());
-    }
-    return it->second;
+    // Moves the key only when it adds the entry.
+    return entries.try_emplace(std::move(key)).first->second;
 }
 
 const VXSD& VXSD::operator[](std::string_view key) const

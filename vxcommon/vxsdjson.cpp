@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -217,7 +218,16 @@ boost::json::value VxsdToJson(const VXSD& sd)
     case VXSD::TypeInteger:
         return static_cast<int64_t>(sd.asInteger());
     case VXSD::TypeReal:
-        return sd.asReal();
+    {
+        const double real = sd.asReal();
+        if (!std::isfinite(real))
+        {
+            // JSON has no infinities or NaN; their text would make the whole document unreadable.
+            VX_WARNS("JSON") << "Real " << real << " has no JSON form; writing null." << VX_ENDL;
+            return nullptr;
+        }
+        return real;
+    }
     case VXSD::TypeString:
     {
         const std::string& text = sd.asStringRef();

@@ -14,7 +14,8 @@
 VXSD VxsdFromJson(const boost::json::value& json);
 
 // Strings, UUIDs, dates and URIs all give JSON strings of their text forms; maps give objects with
-// the members in key order. Binary values have no JSON form: they give null and a warning.
+// the members in key order. Binary values, infinities and NaN have no JSON form: they give null and
+// a warning.
 boost::json::value VxsdToJson(const VXSD& sd);
 
 // Nesting allowed in JSON text when the caller gives no limit (-1).

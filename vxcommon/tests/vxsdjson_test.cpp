@@ -7,6 +7,9 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 // Builds a value from notation-like pieces without going through JSON.
@@ -104,6 +107,8 @@ TEST(VXSDJsonTest, WritesEveryKind)
         // Bytes have no JSON form; refused as null rather than ending the program.
         {VXSD(VXSD::Binary{1, 2}), "null"},
         {vxsd::map("k", VXSD(VXSD::Binary{1})), R"({"k":null})"},
+        // Nor do infinities and NaN; written as they are they would spoil the whole document.
+        {vxsd::array(std::numeric_limits<double>::infinity(), std::nan("")), "[null,null]"},
     };
     for (const Case& c : cases)
     {
