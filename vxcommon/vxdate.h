@@ -38,6 +38,32 @@ public:
 
     static VXDate now();
 
+    // Other names callers use for the operations above.
+    std::string asUTCString(const std::string& pattern) const { return formatUtc(pattern); }
+    std::string toLocalDateString(const std::string& pattern) const { return formatLocal(pattern); }
+    std::string formatLocalTime(const std::string& pattern) const { return formatLocal(pattern); }
+    bool setFromCalendar(int year, int month, int day, int hour, int minute, int second)
+    {
+        return fromCalendar(year, month, day, hour, minute, second);
+    }
+    bool fromFields(int year, int month, int day, int hour, int minute, int second)
+    {
+        return fromCalendar(year, month, day, hour, minute, second);
+    }
+    // The date of a UTC calendar time; 0 when the fields are refused.
+    static VXDate fromYMDHMS(int year, int month, int day, int hour, int minute, int second)
+    {
+        VXDate date;
+        date.fromCalendar(year, month, day, hour, minute, second);
+        return date;
+    }
+    bool splitCalendar(int* year, int* month = nullptr, int* day = nullptr, int* hour = nullptr, int* minute = nullptr,
+                       int* second = nullptr) const
+    {
+        return splitUtc(year, month, day, hour, minute, second);
+    }
+    void setSeconds(double seconds) { setSecondsSinceEpoch(seconds); }
+
     bool operator<(const VXDate& rhs) const { return mSecondsSinceEpoch < rhs.mSecondsSinceEpoch; }
     bool operator>(const VXDate& rhs) const { return rhs < *this; }
     bool operator<=(const VXDate& rhs) const { return !(rhs < *this); }

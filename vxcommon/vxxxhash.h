@@ -46,6 +46,7 @@ public:
     const VXUUID& digest();
 
     static VXUUID digest(const void* input, size_t length);
+    static VXUUID digestBuffer(const void* input, size_t length) { return digest(input, length); }
     static void digest(VXUUID& result, const void* input, size_t length);
     static void digest(VXUUID& result, const std::string& input);
 

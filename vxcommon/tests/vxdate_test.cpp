@@ -189,6 +189,9 @@ TEST(VXDateTest, CalendarRoundTrip)
     EXPECT_EQ(year, 2024);
     EXPECT_EQ(month, 5);
     EXPECT_EQ(minute, 30);
+
+    EXPECT_EQ(VXDate::fromYMDHMS(2024, 2, 30, 0, 0, 0).asString(), "2024-03-01T00:00:00Z");
+    EXPECT_EQ(VXDate::fromYMDHMS(2024, 0, 1, 0, 0, 0).secondsSinceEpoch(), 0.0);
 }
 
 TEST(VXDateTest, OutOfRangeSecondsWriteTheEpoch)
