@@ -2,16 +2,24 @@
 #include "vxframewatcher.h"
 
 #include "vxerror.h"
+#include "vxevents.h"
 #include "vxmemoryinfo.h"
 #include "vxsd.h"
+
+#include <boost/signals2/connection.hpp>
 
 #include <algorithm>
 #include <iomanip>
 
-FrameWatcher::FrameWatcher()
+FrameWatcher::FrameWatcher(const std::string& pumpName)
+    : mConnection(std::make_unique<boost::signals2::scoped_connection>(
+          VXEventPumps::getInstance()->getOrCreate(pumpName).listen("FrameWatcher",
+                                                                    [this](const VXSD& event) { return tick(event); })))
 {
     mTimer.reset();
 }
+
+FrameWatcher::~FrameWatcher() = default;
 
 bool FrameWatcher::tick(const VXSD&)
 {

@@ -6,13 +6,24 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
 
 class VXSD;
+
+namespace boost::signals2
+{
+class scoped_connection;
+} // namespace boost::signals2
 
 class FrameWatcher
 {
 public:
-    FrameWatcher();
+    // Listens, as "FrameWatcher", to the pump posted once per frame; the listener goes with the watcher.
+    explicit FrameWatcher(const std::string& pumpName = "mainloop");
+    ~FrameWatcher();
+    FrameWatcher(const FrameWatcher&) = delete;
+    FrameWatcher& operator=(const FrameWatcher&) = delete;
 
     // Once per frame on the main thread; the event is not looked at. Always false, so other listeners
     // of the frame event still run.
@@ -24,9 +35,11 @@ public:
     static constexpr size_t MAX_SAMPLES = 30;
 
     size_t sampleCount() const { return mSampleCount; }
+    int32_t framesInPeriod() const { return mFrameCount; }
     float slowestRate() const { return mSlowest; }
 
 private:
+    std::unique_ptr<boost::signals2::scoped_connection> mConnection;
     VXTimer mTimer;
     float mLastSampleTime = -1.0f;
     float mNextSampleTime = 0.0f;

@@ -3,7 +3,9 @@
 
 #include "vxerror.h"
 #include "vxerrorcontrol.h"
+#include "vxevents.h"
 #include "vxsd.h"
+#include "vxsys.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ void run_period(FrameWatcher& watcher, float& clock, int frames)
 TEST(FrameWatcherTest, StartsEmptyAndFirstTickOnlyOpensPeriod)
 {
     Reports reports;
-    FrameWatcher watcher;
+    FrameWatcher watcher("FrameWatcherTest");
     EXPECT_EQ(watcher.sampleCount(), 0u);
     EXPECT_EQ(watcher.slowestRate(), std::numeric_limits<float>::max());
     watcher.tickAt(0.0f);
@@ -79,7 +81,7 @@ TEST(FrameWatcherTest, StartsEmptyAndFirstTickOnlyOpensPeriod)
 TEST(FrameWatcherTest, ReportsInitialRateThenOnlyNewLows)
 {
     Reports reports;
-    FrameWatcher watcher;
+    FrameWatcher watcher("FrameWatcherTest");
     float clock = 0.0f;
     watcher.tickAt(clock);            // opens the first period
     run_period(watcher, clock, 1200); // 60 frames a second
@@ -103,7 +105,7 @@ TEST(FrameWatcherTest, ReportsInitialRateThenOnlyNewLows)
 TEST(FrameWatcherTest, ForgetsLowsOlderThanThirtyPeriods)
 {
     Reports reports;
-    FrameWatcher watcher;
+    FrameWatcher watcher("FrameWatcherTest");
     float clock = 0.0f;
     watcher.tickAt(clock);
     run_period(watcher, clock, 200); // 10 a second: the low
@@ -119,4 +121,30 @@ TEST(FrameWatcherTest, ForgetsLowsOlderThanThirtyPeriods)
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_EQ(heads[0], " initial framerate 10.0");
     EXPECT_EQ(heads[1], " slowest framerate for last 600 seconds 50.0");
+}
+
+TEST(FrameWatcherTest, CountsFramesPostedOnItsPumpUntilDestroyed)
+{
+    VXEventPump& pump = VXEventPumps::getInstance()->getOrCreate("FrameWatcherTest.frames");
+    {
+        FrameWatcher watcher("FrameWatcherTest.frames");
+        EXPECT_TRUE(pump.findListener("FrameWatcher").connected());
+        // The first frame opens the first period; the watcher never claims an event.
+        EXPECT_FALSE(pump.post(VXSD()));
+        EXPECT_EQ(watcher.framesInPeriod(), 0);
+        pump.post(VXSD());
+        pump.post(VXSD());
+        EXPECT_EQ(watcher.framesInPeriod(), 2);
+    }
+    EXPECT_FALSE(pump.findListener("FrameWatcher").connected());
+    // Posting after the watcher is gone reaches nobody.
+    EXPECT_FALSE(pump.post(VXSD()));
+}
+
+TEST(FrameWatcherTest, ProcessWatcherListensToMainLoop)
+{
+    // Built at start-up with the processor summary; referencing it links that start-up in.
+    EXPECT_TRUE(gCPUInfo.hasSSE2());
+    VXEventPump& mainloop = VXEventPumps::getInstance()->getOrCreate("mainloop");
+    EXPECT_TRUE(mainloop.findListener("FrameWatcher").connected());
 }
