@@ -2,6 +2,7 @@
 #include "vxcommon.h"
 
 #include "vxapr.h"
+#include "vxcleanup.h"
 #include "vxerror.h"
 #include "vxthread.h"
 #include "vxtimer.h"
@@ -22,7 +23,7 @@ void VXCommon::initClass()
 
 void VXCommon::cleanupClass()
 {
-    VX_DEBUGS("Cleanup") << "calling VXTimer::cleanupClass() in VXCommon::cleanupClass()" << VX_ENDL;
+    log_subsystem_cleanup(VXError::LEVEL_DEBUG, __FILE__, __LINE__, __PRETTY_FUNCTION__, "VXTimer");
     VXTimer::cleanupClass();
     if (sAprInitialized)
     {

@@ -2,10 +2,16 @@
 #include "vxcommon.h"
 
 #include "vxapr.h"
+#include "vxerror.h"
+#include "vxerrorcontrol.h"
 #include "vxthread.h"
 #include "vxtimer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 TEST(VXCommonTest, InitialisesOnceAndCleansUpEverything)
 {
@@ -37,5 +43,22 @@ TEST(VXCommonTest, InitialisesOnceAndCleansUpEverything)
     EXPECT_NE(vx_apr_root_pool(), nullptr);
     EXPECT_GT(VXTimer::getProcessElapsedSecondsF64(), 0.0);
     VXCommon::cleanupClass();
+    EXPECT_FALSE(vx_apr_initialized());
+}
+
+TEST(VXCommonTest, CleanupAnnouncesTimerCleanupEvenWithoutSetUp)
+{
+    std::vector<std::string> lines;
+    auto recorder = std::make_shared<VXError::GenericRecorder>([&lines](VXError::ELevel, const std::string& line)
+                                                               { lines.push_back(line); });
+    VXError::addRecorder(recorder);
+    VXError::setTagLevel("Cleanup", VXError::LEVEL_DEBUG);
+    VXCommon::cleanupClass();
+    VXError::setTagLevel("Cleanup", VXError::LEVEL_INFO);
+    VXError::removeRecorder(recorder);
+
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("calling VXTimer::cleanupClass() in "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("VXCommon::cleanupClass"), std::string::npos) << lines[0];
     EXPECT_FALSE(vx_apr_initialized());
 }
