@@ -307,11 +307,11 @@ public:
             // With repetitions the median stands for the benchmark.
             if (run.run_type == Run::RT_Iteration && mTimes.find(run.run_name.str()) == mTimes.end())
             {
-                mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
             {
-                mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -319,7 +319,8 @@ public:
 
     void printRatios() const
     {
-        std::printf("\nRatios (lower is better; targets: json/boost <= 1.5, xml/expat <= 2.0, json/binary >= 3.0)\n");
+        // CPU time: every benchmark here runs on one thread, and CPU time stays meaningful on a loaded machine.
+        std::printf("\nRatios of CPU time (targets: json/boost <= 1.5, xml/expat <= 2.0, json/binary >= 3.0)\n");
         for (const char* doc : DOC_NAMES)
         {
             const std::string d = doc;

@@ -1387,6 +1387,7 @@ bool readStreamBytes(std::istream& is, int32_t size, std::vector<unsigned char>&
 int32_t VXSDParser::parse(std::istream& istr, VXSD& data, int64_t maxBytes, int32_t maxDepth)
 {
     setBudget(maxBytes);
+    mLineMode = false;
     return doParse(istr, data, maxDepth);
 }
 
