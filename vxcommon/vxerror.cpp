@@ -3,6 +3,7 @@
 #include "vxerrorcontrol.h"
 
 #include "vxerror_settings.h"
+#include "vxlinebuffer.h"
 
 #include <boost/fiber/recursive_mutex.hpp>
 
@@ -739,6 +740,26 @@ void RecordToWinDebug::recordMessage(ELevel, const std::string& line)
     std::fflush(stderr);
 }
 
+RecordToFixedBuffer::RecordToFixedBuffer(VXLineBuffer* buffer) : mBuffer(buffer)
+{
+    mWantsMultiline = true;
+    mWantsTags = false;
+    mWantsLocation = false;
+}
+
+bool RecordToFixedBuffer::enabled()
+{
+    return (getEnabledLogTypesMask() & 0x08) != 0;
+}
+
+void RecordToFixedBuffer::recordMessage(ELevel, const std::string& line)
+{
+    if (mBuffer)
+    {
+        mBuffer->addLine(line);
+    }
+}
+
 void addRecorder(RecorderPtr recorder)
 {
     if (!recorder)
@@ -825,6 +846,15 @@ void logToStderr()
         const char* noColor = std::getenv("VX_NO_ANSI_COLOR");
         const bool useANSI = isatty(STDERR_FILENO) && !noColor;
         addRecorder(std::make_shared<RecordToStderr>(useANSI));
+    }
+}
+
+void logToFixedBuffer(VXLineBuffer* buffer)
+{
+    removeRecorder<RecordToFixedBuffer>();
+    if (buffer)
+    {
+        addRecorder(std::make_shared<RecordToFixedBuffer>(buffer));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "vxerror.h"
 #include "vxerrorcontrol.h"
 
+#include "vxlinebuffer.h"
 #include "vxtestutil.h"
 
 #include <gmock/gmock.h>
@@ -357,6 +358,38 @@ TEST_F(VXErrorTest, MaskBitsEnableTheBuiltInRecorders)
     VXError::setEnabledLogTypesMask(0x04);
     EXPECT_TRUE(stderrRecorder.enabled());
     EXPECT_FALSE(debugRecorder.enabled());
+}
+
+namespace
+{
+struct LineSink : public VXLineBuffer
+{
+    void addLine(const std::string& line) override { mLines.push_back(line); }
+    std::vector<std::string> mLines;
+};
+} // namespace
+
+TEST_F(VXErrorTest, FixedBufferTakesLinesWithoutTagsOrLocationExceptForErrors)
+{
+    LineSink sink;
+    LineSink other;
+    VXError::logToFixedBuffer(&other);
+    VXError::logToFixedBuffer(&sink); // replaces the first
+    const char* const tags[] = {"Tag"};
+    VXError::CallSite info(VXError::LEVEL_INFO, "/x/file.cpp", 7, typeid(VXError::NoClassInfo), "fn", false, tags, 1);
+    VXError::CallSite error(VXError::LEVEL_ERROR, "/x/file.cpp", 8, typeid(VXError::NoClassInfo), "fn", false, tags, 1);
+    VXError::writeToRecorders(info, "a\nb");
+    VXError::writeToRecorders(error, "m");
+    VXError::setEnabledLogTypesMask(255 & ~0x08);
+    VXError::writeToRecorders(info, "masked");
+    EXPECT_THAT(sink.mLines, ElementsAre("T INFO   fn : a\nb", "T ERROR  /x/file.cpp(8) fn : m"));
+    EXPECT_TRUE(other.mLines.empty());
+
+    VXError::setEnabledLogTypesMask(255);
+    VXError::logToFixedBuffer(nullptr);
+    EXPECT_FALSE(VXError::findRecorder<VXError::RecordToFixedBuffer>());
+    VXError::writeToRecorders(info, "gone");
+    EXPECT_EQ(sink.mLines.size(), 2u);
 }
 
 TEST_F(VXErrorTest, LogToFileAppendsLinesAndCanBeRemoved)
