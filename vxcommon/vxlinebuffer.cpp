@@ -4,7 +4,29 @@
 #include <boost/fiber/mutex.hpp>
 
 #include <algorithm>
-#include <mutex>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define VX_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
+#define VX_TSAN_RELEASE(addr) __tsan_release(addr)
+#else
+#define VX_TSAN_ACQUIRE(addr)
+#define VX_TSAN_RELEASE(addr)
+#endif
+
+// The fiber mutex lives in an uninstrumented library, so the thread checker is told about its ordering.
+VXFixedBuffer::LinesLock::LinesLock(const VXFixedBuffer& buffer) : mMutex(*buffer.mLinesMutex)
+{
+    mMutex.lock();
+    VX_TSAN_ACQUIRE(&mMutex);
+}
+
+VXFixedBuffer::LinesLock::~LinesLock()
+{
+    VX_TSAN_RELEASE(&mMutex);
+    mMutex.unlock();
+}
 
 VXFixedBuffer::VXFixedBuffer(uint32_t maxLines)
     : mMaxLines(static_cast<int32_t>(maxLines)), mLinesMutex(std::make_unique<boost::fibers::mutex>())
@@ -15,7 +37,7 @@ VXFixedBuffer::VXFixedBuffer(uint32_t maxLines)
 VXFixedBuffer::~VXFixedBuffer()
 {
     // Not the virtual clear: a derived class is already gone here.
-    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    LinesLock lock(*this);
     mLines.clear();
     mAddTimes.clear();
     mLineLengths.clear();
@@ -24,7 +46,7 @@ VXFixedBuffer::~VXFixedBuffer()
 void VXFixedBuffer::clear()
 {
     {
-        std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+        LinesLock lock(*this);
         mLines.clear();
         mAddTimes.clear();
         mLineLengths.clear();
@@ -44,7 +66,7 @@ void VXFixedBuffer::addWLine(const VXCodepointString& line)
         return;
     }
     removeExtraLines();
-    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    LinesLock lock(*this);
     mLines.push_back(line);
     mLineLengths.push_back(static_cast<int32_t>(line.size()));
     mAddTimes.push_back(mTimer.getElapsedSeconds());
@@ -58,7 +80,7 @@ void VXFixedBuffer::setMaxLines(int32_t maxLines)
 
 void VXFixedBuffer::removeExtraLines()
 {
-    std::lock_guard<boost::fibers::mutex> lock(*mLinesMutex);
+    LinesLock lock(*this);
     const size_t keep = static_cast<size_t>(std::max(mMaxLines - 1, 0));
     while (mLines.size() > keep)
     {

@@ -24,7 +24,7 @@ public:
 
 // Keeps the newest lines with the time each was added and its length in code points. Lines may come from
 // any thread or coroutine; the three queues change only under mLinesMutex, which a derived console also
-// takes (include <boost/fiber/mutex.hpp> to lock it) while it reads them.
+// holds (through LinesLock) while it reads them.
 class VXFixedBuffer : public VXLineBuffer
 {
 public:
@@ -32,6 +32,19 @@ public:
     ~VXFixedBuffer() override;
     VXFixedBuffer(const VXFixedBuffer&) = delete;
     VXFixedBuffer& operator=(const VXFixedBuffer&) = delete;
+
+    // Holds mLinesMutex for a scope; a coroutine waiting for it is suspended, not its thread.
+    class LinesLock
+    {
+    public:
+        explicit LinesLock(const VXFixedBuffer& buffer);
+        ~LinesLock();
+        LinesLock(const LinesLock&) = delete;
+        LinesLock& operator=(const LinesLock&) = delete;
+
+    private:
+        boost::fibers::mutex& mMutex;
+    };
 
     void clear() override;
     void addLine(const std::string& utf8) override;

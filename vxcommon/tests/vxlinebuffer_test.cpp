@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/fiber/mutex.hpp>
-
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,7 +11,7 @@ namespace
 {
 std::vector<std::string> linesOf(VXFixedBuffer& buffer)
 {
-    std::lock_guard<boost::fibers::mutex> lock(*buffer.mLinesMutex);
+    VXFixedBuffer::LinesLock lock(buffer);
     std::vector<std::string> out;
     for (const VXCodepointString& line : buffer.mLines)
     {
