@@ -11,6 +11,9 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include <sched.h>
 
 namespace
 {
@@ -351,4 +354,30 @@ TEST(VXProcessorInfoTest, RunningProcessorMatchesSystemReport)
         EXPECT_GT(measured, reported / 2) << "kernel reports " << reported;
         EXPECT_LT(measured, reported * 2) << "kernel reports " << reported;
     }
+}
+
+TEST(VXProcessorInfoTest, ClockMeasurementRestoresThreadPlacementAndPriority)
+{
+    bool sameAffinity = false;
+    bool samePolicy = false;
+    double mhz = 0.0;
+    std::thread worker(
+        [&]
+        {
+            cpu_set_t before;
+            cpu_set_t after;
+            sched_getaffinity(0, sizeof(before), &before);
+            const int policyBefore = sched_getscheduler(0);
+            {
+                const VXProcessorInfoLinuxImpl measured;
+                mhz = measured.getCPUFrequency();
+            }
+            sched_getaffinity(0, sizeof(after), &after);
+            sameAffinity = CPU_EQUAL(&before, &after);
+            samePolicy = sched_getscheduler(0) == policyBefore;
+        });
+    worker.join();
+    EXPECT_TRUE(sameAffinity);
+    EXPECT_TRUE(samePolicy);
+    EXPECT_GT(mhz, 0.0);
 }
