@@ -395,3 +395,31 @@ TEST(VXParamSDParserTest, SilentReadLogsNothing)
     EXPECT_EQ(adapted.count(), 9);
     EXPECT_EQ(log.text(), "");
 }
+
+TEST(VXParamSDParserTest, RepeatedPlainAndStructuredValuesRoundTrip)
+{
+    struct Lists : Block<Lists>
+    {
+        Repeated<int32_t> numbers{"numbers"};
+        Repeated<VXSD> values{"values"};
+    };
+    Lists lists;
+    VXParamSDParser parser;
+    parser.readSD(mapOf({{"numbers", arrayOf({3, "4", 5})}, {"values", arrayOf({true, "x", 2.5})}}), lists);
+    ASSERT_EQ(lists.numbers.size(), 3u);
+    EXPECT_EQ(lists.numbers[1], 4);
+    ASSERT_EQ(lists.values.size(), 3u);
+    EXPECT_EQ(lists.values[0].getValue().type(), VXSD::TypeBoolean);
+    EXPECT_EQ(lists.values[2].getValue().asReal(), 2.5);
+
+    VXSD out;
+    parser.writeSD(out, lists);
+    ASSERT_EQ(out["numbers"].size(), 3u);
+    EXPECT_EQ(out["numbers"][2].asInteger(), 5);
+    ASSERT_EQ(out["values"].size(), 3u);
+    EXPECT_EQ(out["values"][1].asString(), "x");
+
+    VXSDParamAdapter<Lists> again(out);
+    EXPECT_EQ(again.numbers.size(), 3u);
+    EXPECT_EQ(again.values.size(), 3u);
+}
