@@ -54,7 +54,8 @@ std::string reduceFunctionName(const char* function)
         text.erase(with);
     }
     const size_t close = text.rfind(')');
-    if (close == std::string::npos)
+    // A lambda reads "outer()::<lambda(int)>": no parameter list of its own to cut.
+    if (close == std::string::npos || text.back() == '>')
     {
         return text;
     }

@@ -100,6 +100,33 @@ TEST_F(VXErrorTest, TagTextListsEveryTagBetweenHashes)
     EXPECT_EQ(nullTag.mTagString, "#A#<NULL>#");
 }
 
+TEST_F(VXErrorTest, FunctionTextIsTheQualifiedNameOfTheSignature)
+{
+    struct Case
+    {
+        const char* signature;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"void VXAppViewer::init(int)", "VXAppViewer::init"},
+        {"static std::string VXStringUtilBase<T>::formatNumber(T) [with T = char]",
+         "VXStringUtilBase<T>::formatNumber"},
+        {"std::map<int, int> Foo::bar() const", "Foo::bar"},
+        {"bool Foo::operator()(int) const", "Foo::operator()"},
+        {"void* operator new(size_t)", "operator new"},
+        {"main()::<lambda()>", "main()::<lambda()>"},
+        {"log_subsystem_cleanup", "log_subsystem_cleanup"},
+        {"", ""},
+    };
+    const char* const none[] = {nullptr};
+    for (const Case& c : cases)
+    {
+        VXError::CallSite site(VXError::LEVEL_INFO, __FILE__, 1, typeid(VXError::NoClassInfo), c.signature, false, none,
+                               0);
+        EXPECT_EQ(site.mFunctionString, c.name) << c.signature;
+    }
+}
+
 TEST_F(VXErrorTest, FunctionBeatsClassBeatsFileBeatsTagBeatsDefault)
 {
     const std::string file = vx_abbreviate_file(__FILE__);
