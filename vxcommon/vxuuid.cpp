@@ -346,6 +346,13 @@ uint32_t VXUUID::makeRandomSeed()
     return static_cast<uint32_t>(digest >> 32) ^ static_cast<uint32_t>(digest);
 }
 
+bool VXUUID::getNodeID(uint8_t node[6])
+{
+    const NodeAddress& address = hardwareNode();
+    std::memcpy(node, address.bytes, sizeof(address.bytes));
+    return address.found;
+}
+
 VXUUID VXUUID::combine(const VXUUID& other) const
 {
     VXUUID result;

@@ -95,6 +95,17 @@ public:
     VXUUID combine(const VXUUID& other) const;
     void combine(const VXUUID& other, VXUUID& result) const { result = combine(other); }
 
+    // Hardware address of a network adapter (the generator's node); false (and zero bytes) when there is none.
+    static bool getNodeID(uint8_t node[6]);
+
+    // Other names callers use for the operations above.
+    static bool parseUUID(const std::string& text, VXUUID* out) { return parseTrimmed(text, out); }
+    bool setFromText(const std::string& text) { return set(text, true); }
+    void generateFromText(const std::string& text) { generate(text); }
+    static void fromTextHash(VXUUID& id, const std::string& text) { id.generate(text); }
+    static void fromStringHash(VXUUID& id, const std::string& text) { id.generate(text); }
+    static void getHardwareAddress(uint8_t node[6]) { getNodeID(node); }
+
     // Parse result codes of parseText.
     static constexpr int PARSE_OK = 0;
     static constexpr int PARSE_DAMAGED = 1;

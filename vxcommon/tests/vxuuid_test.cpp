@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -337,4 +338,15 @@ TEST(VXUUIDTest, RandomSeedChangesWithTime)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     EXPECT_GE(seeds.size(), 4u);
+}
+
+TEST(VXUUIDTest, NodeIdIsAStableAdapterAddress)
+{
+    uint8_t first[6];
+    uint8_t second[6];
+    const bool found = VXUUID::getNodeID(first);
+    EXPECT_EQ(VXUUID::getNodeID(second), found);
+    EXPECT_EQ(std::memcmp(first, second, 6), 0);
+    const bool allZero = std::all_of(first, first + 6, [](uint8_t b) { return b == 0; });
+    EXPECT_EQ(allZero, !found);
 }
