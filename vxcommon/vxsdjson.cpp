@@ -73,8 +73,9 @@ VXSD fromJson(const boost::json::value& json)
     return VXSD();
 }
 
-// Builds values straight from the parser's events. Finished values wait on a flat stack until
-// their container closes; the container then takes them by move.
+// Builds values straight from the parser's events. A map is made in its place when it opens and
+// each member is then made in its place in the map, so keys are copied once and nothing is moved.
+// An array's elements wait on a flat stack until it closes, so that it is made at its full size.
 class SDBuilder
 {
 public:
@@ -89,52 +90,50 @@ public:
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code&) { return true; }
-    bool on_object_end(std::size_t n, error_code&)
+    bool on_object_begin(error_code&)
     {
-        VXSD map = VXSD::emptyMap();
-        const size_t valueBase = mValues.size() - n;
-        const size_t keyBase = mKeys.size() - n;
-        for (size_t i = 0; i < n; ++i)
-        {
-            // A repeated key takes the later value, as assigning member by member does.
-            map[std::move(mKeys[keyBase + i])] = std::move(mValues[valueBase + i]);
-        }
-        mValues.resize(valueBase);
-        mKeys.resize(keyBase);
-        return push(std::move(map));
+        Frame frame = slot();
+        frame.isArray = false;
+        place(frame) = VXSD::emptyMap();
+        mOpen.push_back(frame);
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&)
+    {
+        mOpen.pop_back();
+        return true;
     }
 
-    bool on_array_begin(error_code&) { return true; }
+    bool on_array_begin(error_code&)
+    {
+        Frame frame = slot();
+        frame.isArray = true;
+        frame.base = mWaiting.size();
+        mOpen.push_back(frame);
+        return true;
+    }
     bool on_array_end(std::size_t n, error_code&)
     {
+        const Frame frame = mOpen.back();
+        mOpen.pop_back();
         VXSD array = VXSD::emptyArray(n);
-        const size_t base = mValues.size() - n;
-        for (size_t i = base; i < mValues.size(); ++i)
+        for (size_t i = frame.base; i < mWaiting.size(); ++i)
         {
-            array.append(std::move(mValues[i]));
+            array.append(std::move(mWaiting[i]));
         }
-        mValues.resize(base);
-        return push(std::move(array));
+        mWaiting.resize(frame.base);
+        place(frame) = std::move(array);
+        return true;
     }
 
     bool on_key_part(string_view s, std::size_t, error_code&)
     {
-        mPart.append(s.data(), s.size());
+        mKey.append(s.data(), s.size());
         return true;
     }
     bool on_key(string_view s, std::size_t, error_code&)
     {
-        if (mPart.empty())
-        {
-            mKeys.emplace_back(s.data(), s.size());
-        }
-        else
-        {
-            mPart.append(s.data(), s.size());
-            mKeys.push_back(std::move(mPart));
-            mPart.clear();
-        }
+        mKey.append(s.data(), s.size());
         return true;
     }
 
@@ -147,44 +146,90 @@ public:
     {
         if (mPart.empty())
         {
-            return push(VXSD(std::string_view(s.data(), s.size())));
+            place(slot()).assign(std::string_view(s.data(), s.size()));
+            return true;
         }
         mPart.append(s.data(), s.size());
-        VXSD value(std::move(mPart));
+        place(slot()).assign(std::move(mPart));
         mPart.clear();
-        return push(std::move(value));
+        return true;
     }
 
     bool on_number_part(string_view, error_code&) { return true; }
-    bool on_int64(std::int64_t i, string_view, error_code&) { return push(VXSD(wrapToInt32(uint64_t(i)))); }
-    bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(VXSD(wrapUnsigned(u))); }
-    bool on_double(double d, string_view, error_code&) { return push(VXSD(d)); }
-    bool on_bool(bool b, error_code&) { return push(VXSD(b)); }
-    bool on_null(error_code&) { return push(VXSD()); }
+    bool on_int64(std::int64_t i, string_view, error_code&)
+    {
+        place(slot()).assign(wrapToInt32(uint64_t(i)));
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, string_view, error_code&)
+    {
+        place(slot()).assign(wrapUnsigned(u));
+        return true;
+    }
+    bool on_double(double d, string_view, error_code&)
+    {
+        place(slot()).assign(d);
+        return true;
+    }
+    bool on_bool(bool b, error_code&)
+    {
+        place(slot()).assign(b);
+        return true;
+    }
+    bool on_null(error_code&)
+    {
+        // A repeated key takes the later value, null included.
+        place(slot()).clear();
+        return true;
+    }
     bool on_comment_part(string_view, error_code&) { return true; }
     bool on_comment(string_view, error_code&) { return true; }
 
-    VXSD takeResult()
-    {
-        VXSD result = mValues.empty() ? VXSD() : std::move(mValues.back());
-        mValues.clear();
-        return result;
-    }
+    VXSD takeResult() { return std::move(mRoot); }
     int32_t count() const { return mCount; }
 
 private:
-    bool push(VXSD&& value)
+    // Where a value lives: in a map entry or the root (which never move), or at an index of the
+    // waiting elements (which move as that stack grows, so they are found again by index).
+    struct Frame
     {
-        mValues.push_back(std::move(value));
+        VXSD* fixed = nullptr;
+        size_t index = 0;
+        size_t base = 0;
+        bool isArray = false;
+    };
+
+    VXSD& place(const Frame& frame) { return frame.fixed ? *frame.fixed : mWaiting[frame.index]; }
+
+    // The place of the next value: the entry of the pending key, a new waiting element, or the root.
+    Frame slot()
+    {
         if (mCount < std::numeric_limits<int32_t>::max())
         {
             ++mCount;
         }
-        return true;
+        Frame frame;
+        if (mOpen.empty())
+        {
+            frame.fixed = &mRoot;
+        }
+        else if (mOpen.back().isArray)
+        {
+            frame.index = mWaiting.size();
+            mWaiting.emplace_back();
+        }
+        else
+        {
+            frame.fixed = &place(mOpen.back())[std::string_view(mKey)];
+            mKey.clear();
+        }
+        return frame;
     }
 
-    std::vector<VXSD> mValues;
-    std::vector<std::string> mKeys;
+    VXSD mRoot;
+    std::vector<Frame> mOpen;
+    std::vector<VXSD> mWaiting;
+    std::string mKey;
     std::string mPart;
     int32_t mCount = 0;
 };
