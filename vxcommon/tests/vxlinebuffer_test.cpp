@@ -97,6 +97,11 @@ TEST(VXFixedBufferTest, SetMaxLinesTrimsAtOnceLeavingRoomForOne)
 
 TEST(VXFixedBufferTest, AddsFromManyThreadsKeepingQueuesInStep)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Waking a waiter on another thread runs inside the uninstrumented fiber library, whose scheduler
+    // state the thread checker then reports falsely; the ordinary and address-checked builds run this.
+    GTEST_SKIP() << "fiber library internals are not instrumented";
+#endif
     VXFixedBuffer buffer(50);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
