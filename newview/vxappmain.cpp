@@ -1,9 +1,37 @@
 // Entry point of the viewer program.
-#include <cstdio>
+#include "vxcommon.h"
+#include "vxerror.h"
+#include "vxerrorcontrol.h"
+#include "vxosinfo.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Where the application data sits: beside the program once installed, else the source tree's copy.
+std::string appSettingsDir()
+{
+    return VX_APP_SETTINGS_DIR;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    std::printf("Aervale viewer\n");
-    std::printf("Built so far: the base libraries. Not built yet: the window, login and the world; exiting.\n");
+    VXCommon::initClass();
+    VXError::initForApplication(appSettingsDir(), appSettingsDir(), true);
+
+    VX_INFOS("AppInit") << "Aervale viewer starting" << VX_ENDL;
+    VX_INFOS("AppInit") << "Operating system: " << VXOSInfo::getInstance()->getFullName() << VX_ENDL;
+    for (int i = 1; i < argc; ++i)
+    {
+        VX_INFOS("AppInit") << "argument: " << argv[i] << VX_ENDL;
+    }
+    VX_INFOS("AppInit") << "Built so far: structured data and its forms, strings, identifiers, logging, "
+                           "timers, singletons and event pumps. Not built yet: settings, the window, login "
+                           "and the world; exiting."
+                        << VX_ENDL;
+
+    VXCommon::cleanupClass();
     return 0;
 }
