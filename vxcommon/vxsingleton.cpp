@@ -7,6 +7,8 @@
 #include "vxexception.h"
 #include "vxthread.h"
 
+#include <boost/fiber/fss.hpp>
+
 #include <algorithm>
 #include <list>
 #include <memory>
@@ -28,8 +30,9 @@ public:
     VXMutex mMutex;
     list_t mMaster;
 
-    // The stack of singletons under construction belongs to the constructing thread (bottom first). It exists
-    // only while something is being built.
+    // The stack of singletons under construction belongs to the constructing coroutine (bottom first; a
+    // thread's ordinary code counts as one), so coroutines interleaving on one thread do not see each other's
+    // constructions. It exists only while something is being built.
     class LockedInitializing
     {
     public:
@@ -42,37 +45,47 @@ public:
             {
                 VX_THROW(VXException("Trying to use LockedInitializing after cleanup_initializing()"));
             }
-            if (!tInitializing)
+            list_t* stack = slot().get();
+            if (!stack)
             {
-                tInitializing = std::make_unique<list_t>();
+                stack = new list_t();
+                slot().reset(stack);
             }
-            return *tInitializing;
+            return *stack;
         }
-        bool empty() const { return !tInitializing || tInitializing->empty(); }
+        bool empty() const
+        {
+            const list_t* stack = slot().get();
+            return !stack || stack->empty();
+        }
         void cleanup_initializing()
         {
-            tInitializing.reset();
+            slot().reset(nullptr);
             mFreed = true;
         }
+        const list_t* peek() const { return mFreed ? nullptr : slot().get(); }
         void log(const char* verb, const std::string& name);
 
     private:
         std::lock_guard<VXMutex> mLock;
         bool mFreed = false;
-        static thread_local std::unique_ptr<list_t> tInitializing;
+
+        static boost::fibers::fiber_specific_ptr<list_t>& slot()
+        {
+            // Never destroyed: coroutines may still finish constructions while static objects go away.
+            static auto* sSlot = new boost::fibers::fiber_specific_ptr<list_t>();
+            return *sSlot;
+        }
     };
 };
-
-thread_local std::unique_ptr<VXSingletonBase::MasterList::list_t>
-    VXSingletonBase::MasterList::LockedInitializing::tInitializing;
 
 void VXSingletonBase::MasterList::LockedInitializing::log(const char* verb, const std::string& name)
 {
     std::ostringstream line;
     line << verb << " " << name << ";";
-    if (!mFreed && tInitializing)
+    if (const list_t* stack = peek())
     {
-        for (auto it = tInitializing->rbegin(); it != tInitializing->rend(); ++it)
+        for (auto it = stack->rbegin(); it != stack->rend(); ++it)
         {
             line << " " << (*it)->className();
         }

@@ -5,6 +5,7 @@
 #include "vxerrorcontrol.h"
 #include "vxthread.h"
 
+#include <boost/fiber/all.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -432,4 +433,33 @@ TEST(VXSingletonDeathTest, ParamSingletonMisuseIsFatal)
             SgtParamFatal::getInstance();
         },
         "Trying to access deleted param singleton SgtParamFatal");
+}
+
+class SgtSlowInner : public VXSingleton<SgtSlowInner>
+{
+    VX_SINGLETON(SgtSlowInner);
+    SgtSlowInner() {}
+};
+
+class SgtSlowOuter : public VXSingleton<SgtSlowOuter>
+{
+    VX_SINGLETON(SgtSlowOuter);
+    SgtSlowOuter() { boost::this_fiber::yield(); }
+};
+
+TEST(VXSingletonTest, CoroutinesOnOneThreadKeepTheirOwnConstructionStacks)
+{
+    // The first coroutine yields in the middle of a construction; the second builds another singleton
+    // meanwhile. Neither may see the other's construction: no false dependency, no push/pop mismatch.
+    SingletonLog log;
+    boost::fibers::fiber outer([] { SgtSlowOuter::getInstance(); });
+    boost::fibers::fiber inner([] { SgtSlowInner::getInstance(); });
+    outer.join();
+    inner.join();
+    EXPECT_TRUE(SgtSlowOuter::getInstance()->dependencies().empty());
+    EXPECT_EQ(log.count(VXError::LEVEL_DEBUG, "depends on SgtSlowInner"), 0);
+    EXPECT_GE(log.indexOf("Pushing SgtSlowInner;"), 0);
+    EXPECT_EQ(log.indexOf("Pushing SgtSlowInner; SgtSlowOuter"), -1) << "an empty stack for the second coroutine";
+    SgtSlowOuter::deleteSingleton();
+    SgtSlowInner::deleteSingleton();
 }
