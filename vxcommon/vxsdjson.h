@@ -21,7 +21,8 @@ boost::json::value VxsdToJson(const VXSD& sd);
 // Nesting allowed in JSON text when the caller gives no limit (-1).
 constexpr int32_t VXSD_JSON_DEFAULT_MAX_DEPTH = 128;
 
-// Reads one JSON document from the text straight into data, as VxsdFromJson would give it. Returns
+// Reads one JSON document from the text straight into data, as VxsdFromJson would give it, without
+// building the library's tree first (the cheaper way to read JSON text into a value). Returns
 // the count of values read, 0 (data undefined) when the text holds only white space, and -1 (data
 // undefined) for malformed, truncated, trailing or too deeply nested text; error, when given,
 // receives the parser's message.
