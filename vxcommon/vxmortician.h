@@ -1,6 +1,8 @@
 // Deferred deletion: objects that may still be on the call stack are queued and deleted by the main loop.
 #pragma once
 
+#include <cstddef>
+
 // Main-thread mechanism without locks.
 class VXMortician
 {
