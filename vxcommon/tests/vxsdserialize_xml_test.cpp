@@ -109,6 +109,16 @@ TEST(VXSDXMLTest, FormatLeavesPrecisionAndRefusesAFailedStream)
     failed.setstate(std::ios::failbit);
     EXPECT_EQ(formatter.format(VXSD(1), failed, 0), -1);
     EXPECT_TRUE(failed.str().empty());
+
+    // A destination that refuses every byte fails the write part-way; the mask is put back.
+    struct RefusingBuf : std::streambuf
+    {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+    } refusing;
+    std::ostream broken(&refusing);
+    EXPECT_EQ(formatter.format(VXSD(1), broken, 0), -1);
+    EXPECT_EQ(broken.exceptions(), std::ios::goodbit);
+    EXPECT_TRUE(broken.bad());
 }
 
 TEST(VXSDXMLTest, ReadsValuesFromContent)
