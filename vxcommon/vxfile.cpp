@@ -357,6 +357,24 @@ bool VXFile::writeAll(const std::string& path, const std::string& data, std::err
     return ok;
 }
 
+std::string VXFile::getContents(const std::string& path)
+{
+    std::error_code ec;
+    return readAll(path, ec);
+}
+
+int64_t VXFile::readAt(const std::string& path, void* buffer, int64_t offset, int64_t count)
+{
+    std::error_code ec;
+    return read(path, buffer, offset, count, ec);
+}
+
+int64_t VXFile::writeAt(const std::string& path, const void* data, int64_t offset, int64_t count)
+{
+    std::error_code ec;
+    return write(path, data, offset, count, ec);
+}
+
 const std::string& VXFile::tempDirectory()
 {
     static const std::string sTemp = []

@@ -84,6 +84,17 @@ public:
     // C library form: result returned unchanged; a negative one is logged with errno unless it is accept.
     static int warnif(const std::string& description, const std::string& path, int result, int accept = 0);
 
+    // --- Other names callers use ---
+
+    static bool isfile(const std::string& path) { return isRegularFile(path); }
+    static const std::string& tmpdir() { return tempDirectory(); }
+    // Whole contents; empty when the file cannot be opened, sized or read.
+    static std::string getContents(const std::string& path);
+    static std::string readWholeFile(const std::string& path, std::error_code& ec) { return readAll(path, ec); }
+    // Ranged read and write of a named file with the failure only logged; 0 for count <= 0.
+    static int64_t readAt(const std::string& path, void* buffer, int64_t offset, int64_t count);
+    static int64_t writeAt(const std::string& path, const void* data, int64_t offset, int64_t count);
+
     // --- The file object ---
 
     int open(const std::string& path, int flags, std::error_code& ec, int perm = 0666);

@@ -549,6 +549,24 @@ void vx_split_into_chunks(std::vector<std::string>& chunks, const std::string& t
     }
 }
 
+void vx_split_tokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators)
+{
+    size_t pos = 0;
+    while ((pos = text.find_first_not_of(separators, pos)) != std::string::npos)
+    {
+        size_t end = text.find_first_of(separators, pos);
+        tokens.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end;
+    }
+}
+
+std::vector<std::string> vx_split_text(const std::string& text, size_t maxBytes, char separator)
+{
+    std::vector<std::string> pieces;
+    vx_split_into_chunks(pieces, text, maxBytes, separator);
+    return pieces;
+}
+
 std::string vx_string_or_empty(const char* text)
 {
     return text ? std::string(text) : std::string();

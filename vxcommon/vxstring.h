@@ -101,3 +101,10 @@ std::optional<std::string> vxstring_getoptenv(const std::string& name);
 std::string vx_system_error_text(int errnum);
 // Whole file's bytes into out; false (with an information line) and out untouched when it cannot be opened.
 bool _read_file_into_string(std::string& out, const std::string& filename);
+
+// --- Other names callers use ---------------------------------------------------------------------------
+
+// Appends every maximal run of non-separator characters, untrimmed; empty runs give nothing.
+void vx_split_tokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
+// vx_split_into_chunks returning the pieces.
+std::vector<std::string> vx_split_text(const std::string& text, size_t maxBytes, char separator);

@@ -468,6 +468,25 @@ int32_t vx_wstring_length_from_utf16(const VXCodepointString& chars, int32_t sta
     return static_cast<int32_t>(p - static_cast<size_t>(start));
 }
 
+int32_t vx_utf16_length_to_wstring_length(const VXCodepointString& chars, int32_t start, int32_t utf16Count,
+                                          bool& split)
+{
+    split = false;
+    if (start < 0 || utf16Count <= 0 || static_cast<size_t>(start) >= chars.size())
+    {
+        return 0;
+    }
+    int32_t units = 0;
+    size_t p = static_cast<size_t>(start);
+    while (p < chars.size() && units < utf16Count)
+    {
+        units += chars[p] > 0xFFFF ? 2 : 1;
+        ++p;
+    }
+    split = units > utf16Count;
+    return static_cast<int32_t>(p - static_cast<size_t>(start));
+}
+
 // --- Wide (wchar_t) text and code pages ------------------------------------------------------------------
 
 namespace

@@ -1,6 +1,7 @@
 // Unicode conversions between UTF-8, code-point strings, UTF-16 and code pages; character classes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,3 +86,34 @@ bool vx_wstring_remove_emoji(VXCodepointString& text);
 std::string vx_utf8_debug_text(const std::string& text);
 // "20AC [E2, 82, AC]"; the bracket part only for code points of more than one UTF-8 byte.
 std::string vx_codepoint_debug_text(uint32_t codepoint);
+
+// --- Other names callers use ---------------------------------------------------------------------------
+
+inline std::string vx_utf8_tolower(const std::string& text)
+{
+    return vx_utf8_to_lower(text);
+}
+inline size_t vx_utf8_char_bytes(uint32_t codepoint)
+{
+    return vx_utf8_char_length(codepoint);
+}
+inline bool vx_is_cjk_char(uint32_t codepoint)
+{
+    return vx_is_cjk(codepoint);
+}
+inline std::string vx_utf8_char_truncate(const std::string& text, int32_t maxChars)
+{
+    return vx_utf8_truncate_chars(text, maxChars);
+}
+inline std::wstring vx_wide_from_narrow(const char* bytes, size_t count, unsigned int codePage)
+{
+    return vx_multibyte_to_wide(bytes, count, codePage);
+}
+inline int32_t vx_utf16_code_point_count(const vxutf16string& utf16, int32_t count)
+{
+    return vx_utf16_char_count(utf16.data(), std::min<int32_t>(count, static_cast<int32_t>(utf16.size())));
+}
+// Code points from start that the first utf16Count UTF-16 units reach; split is set when the count ends
+// inside a surrogate pair, the last code point counted then reaching past it.
+int32_t vx_utf16_length_to_wstring_length(const VXCodepointString& chars, int32_t start, int32_t utf16Count,
+                                          bool& split);

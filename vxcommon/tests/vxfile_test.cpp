@@ -225,6 +225,20 @@ TEST_F(VXFileTest, ReadsAndWritesRangesOfNamedFiles)
     EXPECT_TRUE(log.contains("Couldn't write to file failed"));
 }
 
+TEST_F(VXFileTest, RangedHelpersWithoutErrorCodes)
+{
+    EXPECT_EQ(VXFile::writeAt(path("r"), "abcdef", 0, 6), 6);
+    EXPECT_EQ(VXFile::writeAt(path("r"), "XY", 2, 2), 2);
+    char buffer[8] = {};
+    EXPECT_EQ(VXFile::readAt(path("r"), buffer, 1, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "bXYe");
+    EXPECT_EQ(VXFile::readAt(path("r"), buffer, 0, 0), 0);
+    EXPECT_EQ(VXFile::getContents(path("r")), "abXYef");
+    EXPECT_EQ(VXFile::getContents(path("missing")), "");
+    EXPECT_TRUE(VXFile::isfile(path("r")));
+    EXPECT_EQ(&VXFile::tmpdir(), &VXFile::tempDirectory());
+}
+
 TEST_F(VXFileTest, ReadsWholeFilesSilently)
 {
     const std::string bytes("bin\0ary\xFF", 8);

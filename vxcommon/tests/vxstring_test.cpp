@@ -370,3 +370,11 @@ TEST(VXStringTest, ComparesAndReplacesHelpers)
     VXStringUtil::toUpper(upper);
     EXPECT_EQ(upper, "MIXED \xC3\xA9");
 }
+
+TEST(VXStringTest, SplitsPlainTokensWithoutTrimming)
+{
+    std::vector<std::string> tokens;
+    vx_split_tokens(",a b,,c ,", tokens, ",");
+    EXPECT_EQ(tokens, (std::vector<std::string>{"a b", "c "}));
+    EXPECT_EQ(vx_split_text("hello world", 6, ' '), (std::vector<std::string>{"hello", "world"}));
+}

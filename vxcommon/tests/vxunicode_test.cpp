@@ -263,3 +263,30 @@ TEST(VXUnicodeTest, DebugViewsShowBytesAndCodePoints)
     EXPECT_EQ(vx_codepoint_debug_text(0x41), "41");
     EXPECT_EQ(vx_codepoint_debug_text(0x20AC), "20AC [E2, 82, AC]");
 }
+
+TEST(VXUnicodeTest, ReportsUtf16CountsEndingInsideASurrogatePair)
+{
+    struct Case
+    {
+        VXCodepointString text;
+        int32_t start;
+        int32_t units;
+        int32_t expected;
+        bool split;
+    };
+    const Case cases[] = {
+        {U"A\U0001F600B", 0, 1, 1, false}, {U"A\U0001F600B", 0, 2, 2, true}, {U"A\U0001F600B", 0, 3, 2, false},
+        {U"A\U0001F600B", 0, 9, 3, false}, {U"A\U0001F600B", 1, 1, 1, true}, {U"AB", 2, 1, 0, false},
+        {U"AB", 0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool split = !c.split;
+        EXPECT_EQ(vx_utf16_length_to_wstring_length(c.text, c.start, c.units, split), c.expected)
+            << c.start << " " << c.units;
+        EXPECT_EQ(split, c.split) << c.start << " " << c.units;
+    }
+    const char16_t pair[] = {0xD83D, 0xDE00, 0x0041};
+    EXPECT_EQ(vx_utf16_code_point_count(vxutf16string(pair, 3), 3), 2);
+    EXPECT_EQ(vx_utf16_code_point_count(vxutf16string(pair, 3), 99), 2);
+}
