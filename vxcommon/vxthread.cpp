@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
 
@@ -115,8 +116,11 @@ void VXThread::threadRun(VXThread* thread)
     // the standard terminate path, while the cancellation of a timed-out shutdown (a forced unwind) passes
     // through, after which the object must not be touched (shutdown has already set the status).
     thread->tryRun();
-    // The signal that shutdown waits for; nothing touches the object after it.
-    thread->mStatus.store(STOPPED);
+    // The signal that shutdown waits for; nothing touches the object after it. A crash mark stays.
+    Status running = thread->mStatus.load();
+    while (running != CRASHED && !thread->mStatus.compare_exchange_weak(running, STOPPED))
+    {
+    }
 }
 
 void VXThread::tryRun()
@@ -150,20 +154,31 @@ void VXThread::shutdown()
     if (mHasNativeThread)
     {
         const pthread_t handle = static_cast<pthread_t>(mNativeThread);
-        if (getStatus() != STOPPED)
+        if (!isStopped())
         {
             setQuitting();
-            if (getStatus() != STOPPED)
+            if (!isStopped())
             {
                 yield();
             }
-            for (int i = 0; i < SHUTDOWN_POLLS && getStatus() != STOPPED; ++i)
+            for (int i = 0; i < SHUTDOWN_POLLS && !isStopped(); ++i)
             {
                 sleep_milliseconds(SHUTDOWN_POLL_MS);
             }
         }
 
-        if (getStatus() != STOPPED)
+        // A stopped body has returned and the join waits only for the thread's last instructions; a body marked
+        // crashed may still be running, so the join is bounded like the wait above.
+        bool joined = false;
+        if (isStopped())
+        {
+            timespec deadline{};
+            clock_gettime(CLOCK_REALTIME, &deadline);
+            deadline.tv_sec += (SHUTDOWN_POLLS * SHUTDOWN_POLL_MS) / 1000;
+            joined = pthread_timedjoin_np(handle, nullptr, &deadline) == 0;
+        }
+
+        if (!joined)
         {
             VX_WARNS("THREAD") << "Thread " << mName << " did not stop in time; killing it" << VX_ENDL;
             // Deferred cancellation: the body unwinds at its next blocking call and its destructors run.
@@ -186,9 +201,6 @@ void VXThread::shutdown()
             }
             return;
         }
-
-        // The body has returned; the join waits only for the thread's last instructions.
-        pthread_join(handle, nullptr);
         mHasNativeThread = false;
     }
     delete mDataLock;

@@ -20,6 +20,7 @@ class VXThread
 public:
     enum Status
     {
+        CRASHED = -1, // the body ended abnormally (set by derived threads that watch for it); counts as ended
         STOPPED = 0,
         RUNNING = 1,
         QUITTING = 2
@@ -42,7 +43,7 @@ public:
     void unpause();
     bool isPaused() const { return mPaused.load(); }
     Status getStatus() const { return mStatus.load(); }
-    bool isStopped() const { return getStatus() == STOPPED; }
+    bool isStopped() const { return getStatus() == STOPPED || getStatus() == CRASHED; }
     bool isQuitting() const { return getStatus() == QUITTING; }
     const std::string& getName() const { return mName; }
     // Id of the running thread's system thread (0 before it began).
@@ -53,6 +54,8 @@ public:
     // Wakes the body when it would not sleep any more (for derived classes that fed it new work).
     void wake();
     void wakeAll();
+
+    void setCrashed() { mStatus.store(CRASHED); }
 
     void lockData();
     void unlockData();

@@ -297,3 +297,32 @@ TEST(VXThreadTest, ContinueErrorEndsOnlyTheThread)
     EXPECT_TRUE(capture.contains("ContinueException on thread 'Continuing'. Error what is: 'recoverable trouble'"));
     thread.shutdown();
 }
+
+namespace
+{
+class CrashingThread : public VXThread
+{
+public:
+    CrashingThread() : VXThread("Crashing") {}
+    ~CrashingThread() override { shutdown(); }
+
+protected:
+    void run() override
+    {
+        setCrashed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+};
+} // namespace
+
+TEST(VXThreadTest, CrashedThreadCountsAsEndedAndShutsDownAtOnce)
+{
+    CrashingThread thread;
+    thread.start();
+    ASSERT_TRUE(waitFor([&] { return thread.getStatus() == VXThread::CRASHED; }));
+    EXPECT_TRUE(thread.isStopped());
+    const auto before = std::chrono::steady_clock::now();
+    thread.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(thread.getStatus(), VXThread::CRASHED);
+}
