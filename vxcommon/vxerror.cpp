@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace VXError
 {
@@ -114,10 +116,62 @@ std::string reduceFunctionName(const char* function)
     return text.substr(start, end - start);
 }
 
-// Recursive lock of decisions and sends. Leaked so that statements in static destructors still find it.
-std::recursive_timed_mutex& logMutex()
+// Recursive lock whose waits are bounded, built on a plain mutex and a condition variable so that thread
+// checkers see every hand-over.
+class BoundedRecursiveMutex
 {
-    static std::recursive_timed_mutex* mutex = new std::recursive_timed_mutex;
+public:
+    bool tryLockFor(std::chrono::milliseconds wait)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mOwner == self)
+        {
+            ++mCount;
+            return true;
+        }
+        if (!mCondition.wait_for(lock, wait, [this] { return mCount == 0; }))
+        {
+            return false;
+        }
+        mOwner = self;
+        mCount = 1;
+        return true;
+    }
+    void lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mOwner == self)
+        {
+            ++mCount;
+            return;
+        }
+        mCondition.wait(lock, [this] { return mCount == 0; });
+        mOwner = self;
+        mCount = 1;
+    }
+    void unlock()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (--mCount == 0)
+        {
+            mOwner = std::thread::id();
+            mCondition.notify_one();
+        }
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    std::thread::id mOwner;
+    uint32_t mCount = 0;
+};
+
+// Recursive lock of decisions and sends. Leaked so that statements in static destructors still find it.
+BoundedRecursiveMutex& logMutex()
+{
+    static BoundedRecursiveMutex* mutex = new BoundedRecursiveMutex;
     return *mutex;
 }
 
@@ -125,7 +179,7 @@ std::atomic<long long> gLogLockWaitMs{1000};
 
 bool lockLog()
 {
-    return logMutex().try_lock_for(std::chrono::milliseconds(gLogLockWaitMs.load(std::memory_order_relaxed)));
+    return logMutex().tryLockFor(std::chrono::milliseconds(gLogLockWaitMs.load(std::memory_order_relaxed)));
 }
 
 struct UserWarningState
