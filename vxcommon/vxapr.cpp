@@ -266,11 +266,11 @@ VXAPR::status_t VXAPRFile::openImpl(const std::string& filename, int32_t flags, 
     return status;
 }
 
-VXAPR::status_t VXAPRFile::open(const std::string& filename, int32_t flags, bool useGlobalPool)
+VXAPR::status_t VXAPRFile::open(const std::string& filename, int32_t flags, bool use_global_pool)
 {
     VX_APR_CHECK(!mFile);
     VX_APR_CHECK(!mCurrentFilePoolp);
-    VX_APR_CHECK(useGlobalPool);
+    VX_APR_CHECK(use_global_pool);
     VX_APR_CHECK(gAPRPoolp);
     apr_status_t status = apr_file_open(&mFile, filename.c_str(), flags, APR_OS_DEFAULT, gAPRPoolp);
     if (status != APR_SUCCESS || !mFile)
@@ -331,24 +331,24 @@ int32_t VXAPRFile::seek(apr_file_t* file, int where, int32_t offset)
     {
         return -1;
     }
-    apr_off_t aprOffset = 0;
+    apr_off_t apr_offset = 0;
     apr_status_t status;
     if (offset < 0)
     {
-        status = apr_file_seek(file, APR_END, &aprOffset);
+        status = apr_file_seek(file, APR_END, &apr_offset);
     }
     else
     {
-        aprOffset = offset;
-        status = apr_file_seek(file, static_cast<apr_seek_where_t>(where), &aprOffset);
+        apr_offset = offset;
+        status = apr_file_seek(file, static_cast<apr_seek_where_t>(where), &apr_offset);
     }
     if (status != APR_SUCCESS)
     {
         vx_apr_warn_status(status);
         return -1;
     }
-    VX_APR_CHECK(aprOffset <= 0x7fffffff);
-    return static_cast<int32_t>(aprOffset);
+    VX_APR_CHECK(apr_offset <= 0x7fffffff);
+    return static_cast<int32_t>(apr_offset);
 }
 
 void VXAPRFile::flush()
