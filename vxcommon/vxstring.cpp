@@ -5,6 +5,7 @@
 #include "vxfile.h"
 #include "vxsubstitution.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cstdio>
@@ -244,6 +245,65 @@ bool VXStringUtilBase<T>::convertToNumber(const string_type& text, double& value
 }
 
 template <typename T>
+bool VXStringUtilBase<T>::convertToNumber(const string_type& text, uint32_t& value)
+{
+    // Stream extraction would wrap "-1" to the largest value; a negative text is no unsigned number.
+    string_type trimmed = text;
+    trim(trimmed);
+    if (!trimmed.empty() && trimmed[0] == '-')
+    {
+        return false;
+    }
+    return readNumber(trimmed, value);
+}
+
+template <typename T>
+bool VXStringUtilBase<T>::convertToNumber(const string_type& text, float& value)
+{
+    double wide = 0.0;
+    if (!readNumber(text, wide) || wide < -FLT_MAX || wide > FLT_MAX)
+    {
+        return false;
+    }
+    value = static_cast<float>(wide);
+    return true;
+}
+
+template <typename T>
+bool VXStringUtilBase<T>::convertToNumber(const string_type& text, bool& value)
+{
+    return convertToBOOL(text, value);
+}
+
+template <typename T>
+bool VXStringUtilBase<T>::convertToBOOL(const string_type& text, bool& value)
+{
+    string_type trimmed = text;
+    trim(trimmed);
+    static const char* const kTrue[] = {"1", "T", "t", "TRUE", "true", "True"};
+    static const char* const kFalse[] = {"0", "F", "f", "FALSE", "false", "False"};
+    auto matches = [&trimmed](const char* word)
+    { return trimmed.size() == std::strlen(word) && std::equal(trimmed.begin(), trimmed.end(), word); };
+    for (const char* word : kTrue)
+    {
+        if (matches(word))
+        {
+            value = true;
+            return true;
+        }
+    }
+    for (const char* word : kFalse)
+    {
+        if (matches(word))
+        {
+            value = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T>
 void VXStringUtilBase<T>::trimHead(string_type& text)
 {
     size_t begin = 0;
@@ -293,17 +353,125 @@ void VXStringUtilBase<T>::toLower(string_type& text)
 template <typename T>
 int VXStringUtilBase<T>::compareInsensitive(const string_type& lhs, const string_type& rhs)
 {
-    size_t n = std::min(lhs.size(), rhs.size());
-    for (size_t i = 0; i < n; ++i)
+    string_type a = lhs;
+    string_type b = rhs;
+    if constexpr (std::is_same_v<T, char>)
     {
+        for (char& c : a)
+        {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        for (char& c : b)
+        {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return std::strcoll(a.c_str(), b.c_str());
+    }
+    else
+    {
+        for (wchar_t& c : a)
+        {
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        }
+        for (wchar_t& c : b)
+        {
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        }
+        return std::wcscoll(a.c_str(), b.c_str());
+    }
+}
+
+template <typename T>
+int VXStringUtilBase<T>::compareDictionary(const string_type& lhs, const string_type& rhs)
+{
+    auto isDigit = [](T c) { return c >= '0' && c <= '9'; };
+    auto isUpper = [](T c) { return c >= 'A' && c <= 'Z'; };
+    int bias = 0;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < lhs.size() && j < rhs.size())
+    {
+        if (isDigit(lhs[i]) && isDigit(rhs[j]))
+        {
+            size_t ie = i;
+            size_t je = j;
+            while (ie < lhs.size() && isDigit(lhs[ie]))
+            {
+                ++ie;
+            }
+            while (je < rhs.size() && isDigit(rhs[je]))
+            {
+                ++je;
+            }
+            if (ie - i != je - j)
+            {
+                return ie - i < je - j ? -1 : 1;
+            }
+            for (; i < ie; ++i, ++j)
+            {
+                if (lhs[i] != rhs[j])
+                {
+                    return lhs[i] < rhs[j] ? -1 : 1;
+                }
+            }
+            continue;
+        }
         auto a = static_cast<std::make_unsigned_t<T>>(asciiLower(lhs[i]));
-        auto b = static_cast<std::make_unsigned_t<T>>(asciiLower(rhs[i]));
+        auto b = static_cast<std::make_unsigned_t<T>>(asciiLower(rhs[j]));
         if (a != b)
         {
             return a < b ? -1 : 1;
         }
+        if (bias == 0 && lhs[i] != rhs[j])
+        {
+            bias = isUpper(lhs[i]) ? -1 : 1;
+        }
+        ++i;
+        ++j;
     }
-    return lhs.size() == rhs.size() ? 0 : (lhs.size() < rhs.size() ? -1 : 1);
+    if (i < lhs.size())
+    {
+        return 1;
+    }
+    if (j < rhs.size())
+    {
+        return -1;
+    }
+    return bias;
+}
+
+template <typename T>
+void VXStringUtilBase<T>::replaceTabsWithSpaces(string_type& text, size_t spacesPerTab)
+{
+    string_type out;
+    out.reserve(text.size());
+    for (T c : text)
+    {
+        if (c == '\t')
+        {
+            out.append(spacesPerTab, T(' '));
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    text.swap(out);
+}
+
+template <typename T>
+typename VXStringUtilBase<T>::string_type VXStringUtilBase<T>::removeCarriageReturns(const string_type& text)
+{
+    string_type out;
+    out.reserve(text.size());
+    for (T c : text)
+    {
+        if (c != '\r')
+        {
+            out += c;
+        }
+    }
+    return out;
 }
 
 template <typename T>
@@ -593,6 +761,12 @@ std::optional<std::string> vxstring_getoptenv(const std::string& name)
         return std::nullopt;
     }
     return std::string(value);
+}
+
+std::string vxstring_getenv(const std::string& name, const std::string& fallback)
+{
+    std::optional<std::string> value = vxstring_getoptenv(name);
+    return value ? *value : fallback;
 }
 
 std::string vx_system_error_text(int errnum)

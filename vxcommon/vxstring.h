@@ -47,15 +47,29 @@ public:
     // Trims white space, reads one number in the classic locale; trailing characters are ignored.
     // The output is written only on success.
     static bool convertToNumber(const string_type& text, int32_t& value);
+    static bool convertToNumber(const string_type& text, uint32_t& value);
     static bool convertToNumber(const string_type& text, double& value);
+    // Fails for values outside the single-precision range.
+    static bool convertToNumber(const string_type& text, float& value);
+    // The boolean words of convertToBOOL.
+    static bool convertToNumber(const string_type& text, bool& value);
+    // After trimming: "1", "T", "t", "TRUE", "true", "True" are true; "0", "F", "f", "FALSE", "false", "False"
+    // are false; anything else fails and leaves the output alone.
+    static bool convertToBOOL(const string_type& text, bool& value);
+    static bool parseBool(const string_type& text, bool& value) { return convertToBOOL(text, value); }
 
     static void trim(string_type& text);
     static void trimHead(string_type& text);
     static void trimTail(string_type& text);
     static void toUpper(string_type& text);
     static void toLower(string_type& text);
-    // ASCII case-insensitive comparison: below 0, 0 or above 0 like strcmp.
+    // Compares upper-cased copies by the C library's collation: below 0, 0 or above 0.
     static int compareInsensitive(const string_type& lhs, const string_type& rhs);
+    // Dictionary order: letters without case, runs of digits by length then digit by digit, a prefix first,
+    // and when all else is equal the first difference of case decides (upper case first).
+    static int compareDictionary(const string_type& lhs, const string_type& rhs);
+    static void replaceTabsWithSpaces(string_type& text, size_t spacesPerTab);
+    static string_type removeCarriageReturns(const string_type& text);
     static bool startsWith(const string_type& text, const string_type& prefix);
     static bool endsWith(const string_type& text, const string_type& suffix);
     // Replaces every occurrence of target (scanning on after each inserted replacement).
@@ -97,6 +111,8 @@ std::string vx_string_from_buffer(const char* data, int32_t length);
 
 // The variable's value (UTF-8) when it is set and not empty; absent otherwise.
 std::optional<std::string> vxstring_getoptenv(const std::string& name);
+// The variable's value, or the fallback when it is unset or empty.
+std::string vxstring_getenv(const std::string& name, const std::string& fallback = std::string());
 // The C library's message text for an errno value, as UTF-8.
 std::string vx_system_error_text(int errnum);
 // Whole file's bytes into out; false (with an information line) and out untouched when it cannot be opened.

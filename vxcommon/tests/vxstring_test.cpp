@@ -356,11 +356,69 @@ TEST(VXStringTest, GivesSystemErrorTexts)
     EXPECT_FALSE(vx_system_error_text(123456).empty());
 }
 
+TEST(VXStringTest, ConvertsBooleanWordsAndOtherNumberKinds)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        bool value;
+    };
+    const Case cases[] = {{" true ", true, true}, {"T", true, true},  {"1", true, true},
+                          {"False", true, false}, {"f", true, false}, {"0", true, false},
+                          {"yes", false, false},  {"", false, false}, {"TRUE!", false, false}};
+    for (const Case& c : cases)
+    {
+        bool value = !c.value;
+        EXPECT_EQ(VXStringUtil::convertToBOOL(c.text, value), c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+    uint32_t unsignedValue = 7;
+    EXPECT_TRUE(VXStringUtil::convertToNumber(std::string(" 4000000000"), unsignedValue));
+    EXPECT_EQ(unsignedValue, 4000000000u);
+    EXPECT_FALSE(VXStringUtil::convertToNumber(std::string("-1"), unsignedValue));
+    EXPECT_EQ(unsignedValue, 4000000000u);
+    float real = 0.f;
+    EXPECT_TRUE(VXStringUtil::convertToNumber(std::string("2.5"), real));
+    EXPECT_FLOAT_EQ(real, 2.5f);
+    EXPECT_FALSE(VXStringUtil::convertToNumber(std::string("1e39"), real));
+    EXPECT_FLOAT_EQ(real, 2.5f);
+}
+
+TEST(VXStringTest, ComparesInDictionaryOrder)
+{
+    struct Case
+    {
+        std::string a;
+        std::string b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"apple", "Banana", -1}, {"item2", "item10", -1}, {"item10", "item9", 1}, {"item07", "item10", -1},
+        {"abc", "abcd", -1},     {"Abc", "abc", -1},      {"abc", "Abc", 1},      {"same", "same", 0},
+        {"", "a", -1},           {"a1b", "a1c", -1},
+    };
+    for (const Case& c : cases)
+    {
+        int result = VXStringUtil::compareDictionary(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " / " << c.b;
+    }
+}
+
 TEST(VXStringTest, ComparesAndReplacesHelpers)
 {
     EXPECT_EQ(VXStringUtil::compareInsensitive("Hello", "hELLO"), 0);
     EXPECT_LT(VXStringUtil::compareInsensitive("abc", "ABD"), 0);
     EXPECT_GT(VXStringUtil::compareInsensitive("abcd", "ABC"), 0);
+    std::string tabs = "a\tb";
+    VXStringUtil::replaceTabsWithSpaces(tabs, 2);
+    EXPECT_EQ(tabs, "a  b");
+    EXPECT_EQ(VXStringUtil::removeCarriageReturns("a\r\nb"), "a\nb");
+    ::unsetenv("VX_STRING_TEST_FALLBACK");
+    EXPECT_EQ(vxstring_getenv("VX_STRING_TEST_FALLBACK", "dflt"), "dflt");
     EXPECT_TRUE(VXStringUtil::startsWith("prefix-rest", "prefix"));
     EXPECT_FALSE(VXStringUtil::endsWith("a", "ba"));
     std::string text = "aXa";
