@@ -419,6 +419,43 @@ TEST_F(VXErrorTest, FixedBufferTakesLinesWithoutTagsOrLocationExceptForErrors)
     EXPECT_EQ(sink.mLines.size(), 2u);
 }
 
+TEST_F(VXErrorTest, StderrColoursLinesByLevelOnlyWhenAsked)
+{
+    if (std::getenv("VX_ANSI_ERROR_COLOR_CODE") || std::getenv("VX_ANSI_WARN_COLOR_CODE") ||
+        std::getenv("VX_ANSI_DEBUG_COLOR_CODE"))
+    {
+        GTEST_SKIP() << "colour codes overridden in the environment";
+    }
+    VXError::RecordToStderr coloured(true);
+    VXError::RecordToStderr plain(false);
+    ::testing::internal::CaptureStderr();
+    coloured.recordMessage(VXError::LEVEL_ERROR, "e");
+    coloured.recordMessage(VXError::LEVEL_WARN, "w");
+    coloured.recordMessage(VXError::LEVEL_INFO, "i");
+    coloured.recordMessage(VXError::LEVEL_DEBUG, "d");
+    plain.recordMessage(VXError::LEVEL_WARN, "p");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\033[38;5;160me\n\033[0m"
+                                                        "\033[38;5;33mw\n\033[0m"
+                                                        "\033[38;5;177mi\n\033[0m"
+                                                        "\033[38;5;177md\n\033[0m"
+                                                        "p\n");
+}
+
+TEST_F(VXErrorTest, DebuggerRecorderIsSilentWithoutADebugger)
+{
+    const std::string status = vxtest::readFile("/proc/self/status");
+    if (status.find("TracerPid:\t0\n") == std::string::npos)
+    {
+        GTEST_SKIP() << "running under a debugger";
+    }
+    VXError::RecordToWinDebug debugger;
+    EXPECT_FALSE(debugger.wantsTags());
+    EXPECT_FALSE(debugger.wantsLocation());
+    ::testing::internal::CaptureStderr();
+    debugger.recordMessage(VXError::LEVEL_WARN, "not shown");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(VXErrorTest, LogToFileAppendsLinesAndCanBeRemoved)
 {
     vxtest::TempDir dir;
