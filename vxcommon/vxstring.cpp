@@ -441,6 +441,12 @@ int VXStringUtilBase<T>::compareDictionary(const string_type& lhs, const string_
 }
 
 template <typename T>
+std::string VXStringUtilBase<T>::getenv(const std::string& name, const std::string& fallback)
+{
+    return vxstring_getenv(name, fallback);
+}
+
+template <typename T>
 void VXStringUtilBase<T>::replaceTabsWithSpaces(string_type& text, size_t spacesPerTab)
 {
     string_type out;

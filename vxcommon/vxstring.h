@@ -68,6 +68,8 @@ public:
     // Dictionary order: letters without case, runs of digits by length then digit by digit, a prefix first,
     // and when all else is equal the first difference of case decides (upper case first).
     static int compareDictionary(const string_type& lhs, const string_type& rhs);
+    // The environment variable's value, or the fallback when it is unset or empty.
+    static std::string getenv(const std::string& name, const std::string& fallback = std::string());
     static void replaceTabsWithSpaces(string_type& text, size_t spacesPerTab);
     static string_type removeCarriageReturns(const string_type& text);
     static bool startsWith(const string_type& text, const string_type& prefix);

@@ -419,6 +419,9 @@ TEST(VXStringTest, ComparesAndReplacesHelpers)
     EXPECT_EQ(VXStringUtil::removeCarriageReturns("a\r\nb"), "a\nb");
     ::unsetenv("VX_STRING_TEST_FALLBACK");
     EXPECT_EQ(vxstring_getenv("VX_STRING_TEST_FALLBACK", "dflt"), "dflt");
+    ::setenv("VX_STRING_TEST_FALLBACK", "set", 1);
+    EXPECT_EQ(VXStringUtil::getenv("VX_STRING_TEST_FALLBACK", "dflt"), "set");
+    ::unsetenv("VX_STRING_TEST_FALLBACK");
     EXPECT_TRUE(VXStringUtil::startsWith("prefix-rest", "prefix"));
     EXPECT_FALSE(VXStringUtil::endsWith("a", "ba"));
     std::string text = "aXa";
