@@ -202,12 +202,28 @@ SettingsConfig::SettingsConfig()
 {
 }
 
+void SettingsConfig::reset()
+{
+    mDefaultLevel = LEVEL_DEBUG;
+    mFunctionLevels.clear();
+    mClassLevels.clear();
+    mFileLevels.clear();
+    mTagLevels.clear();
+    mUniqueLogMessages.clear();
+    mCrashFunction = nullptr;
+    mAlwaysFlush.store(true, std::memory_order_relaxed);
+    mEnabledLogTypesMask.store(255, std::memory_order_relaxed);
+    mTimeFunction.store(nullptr, std::memory_order_relaxed);
+    mRecorders.clear();
+}
+
 // The registry, the settings object and the recorder lock live as long as the process: call sites of
 // static objects may still log while other statics are being destroyed.
 struct Globals
 {
     std::vector<CallSite*> mCallSites;
-    std::shared_ptr<SettingsConfig> mSettings = std::make_shared<SettingsConfig>();
+    // One object for the whole run, reset in place: readers need no reference counting.
+    SettingsConfig mSettings;
     boost::fibers::recursive_mutex mRecorderMutex;
     std::mutex mFatalMessageMutex;
     std::string mFatalMessage;
@@ -222,9 +238,10 @@ Globals& globals()
         // Until the application configures logging, INFO and above go to standard error, so that nothing
         // logged early is lost.
         Globals* created = new Globals;
-        created->mSettings->mDefaultLevel = LEVEL_INFO;
-        created->mSettings->mTimeFunction = &utcTime;
-        created->mSettings->mRecorders.push_back(std::make_shared<RecordToStderr>(false));
+        SettingsConfig* settings = &created->mSettings;
+        settings->mDefaultLevel = LEVEL_INFO;
+        settings->mTimeFunction = &utcTime;
+        settings->mRecorders.push_back(std::make_shared<RecordToStderr>(false));
         return created;
     }();
     return *g;
@@ -281,10 +298,9 @@ public:
 };
 } // namespace
 
-std::shared_ptr<SettingsConfig> currentSettings()
+SettingsConfig* currentSettings()
 {
-    // Replaced only while both locks are held; readers hold one of them.
-    return globals().mSettings;
+    return &globals().mSettings;
 }
 
 void clearCachedDecisionsLocked()
@@ -353,7 +369,7 @@ bool Log::shouldLog(CallSite& site)
     {
         return site.mShouldLog.load(std::memory_order_relaxed);
     }
-    const std::shared_ptr<SettingsConfig> settings = currentSettings();
+    SettingsConfig* settings = currentSettings();
     const std::string className = demangle(site.mClassInfo.name());
     std::string functionKey = site.mFunctionString;
     const size_t colon = functionKey.rfind(':');
@@ -469,7 +485,7 @@ void resetSettings()
     LogLockBlocking lock;
     RecorderLock recorders;
     clearCallSiteCache();
-    globals().mSettings = std::make_shared<SettingsConfig>();
+    globals().mSettings.reset();
 }
 
 namespace
@@ -479,7 +495,7 @@ void setNamedLevel(std::unordered_map<std::string, ELevel> SettingsConfig::*tabl
 {
     LogLockBlocking lock;
     clearCallSiteCache();
-    (currentSettings().get()->*table)[name] = level;
+    (currentSettings()->*table)[name] = level;
 }
 } // namespace
 
@@ -557,7 +573,7 @@ void Log::flush(const std::ostringstream& out, const CallSite& site)
         LogLock lock;
         if (lock.locked())
         {
-            const std::shared_ptr<SettingsConfig> settings = currentSettings();
+            SettingsConfig* settings = currentSettings();
             const bool write = !site.mPrintOnce || applyPrintOnce(*settings, message);
             if (write)
             {
@@ -585,7 +601,7 @@ void Log::flush(const std::ostringstream& out, const CallSite& site)
 void writeToRecorders(const CallSite& site, const std::string& message)
 {
     RecorderLock lock;
-    const std::shared_ptr<SettingsConfig> settings = currentSettings();
+    SettingsConfig* settings = currentSettings();
     const TimeFunction timeFunction = settings->mTimeFunction.load(std::memory_order_relaxed);
     std::string escaped;
     bool haveEscaped = false;

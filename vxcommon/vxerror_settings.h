@@ -15,6 +15,10 @@ namespace VXError
 struct SettingsConfig
 {
     SettingsConfig();
+    SettingsConfig(const SettingsConfig&) = delete;
+    SettingsConfig& operator=(const SettingsConfig&) = delete;
+    // Back to the values of a fresh object; caller holds the log lock and the recorder lock.
+    void reset();
 
     // Read and written under the log lock.
     ELevel mDefaultLevel;
@@ -34,7 +38,8 @@ struct SettingsConfig
     std::vector<RecorderPtr> mRecorders;
 };
 
-std::shared_ptr<SettingsConfig> currentSettings();
+// The one configuration object of the process.
+SettingsConfig* currentSettings();
 // Runs the work holding the log lock, so that no decision sees a half-changed configuration.
 void withLogLock(const std::function<void()>& work);
 // Caller holds the log lock (inside withLogLock).

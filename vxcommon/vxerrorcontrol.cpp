@@ -62,7 +62,7 @@ void configure(const VXSD& config)
         [&]
         {
             clearCachedDecisionsLocked();
-            const std::shared_ptr<SettingsConfig> current = currentSettings();
+            SettingsConfig* current = currentSettings();
             current->mFunctionLevels.swap(functions);
             current->mClassLevels.swap(classes);
             current->mFileLevels.swap(files);
