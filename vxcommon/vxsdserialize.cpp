@@ -1783,11 +1783,12 @@ bool VXSDSerialize::deserialize(VXSD& sd, std::istream& istr, int64_t maxBytes)
         try
         {
             istr >> std::ws;
+            istr.clear(istr.rdstate() & ~std::ios::failbit);
         }
         catch (...)
         {
+            // A stream that throws at its end has nothing left for the reader, which then says so.
         }
-        istr.clear(istr.rdstate() & ~std::ios::failbit);
         parser->setBudget(unlimited ? VXSDParser::BYTES_UNLIMITED : maxBytes - examined);
         return parser->doParse(istr, sd, -1) > 0;
     }

@@ -153,6 +153,33 @@ double contentToReal(const std::string& text)
     }
     return vxsd_string_to_real(text);
 }
+// Reading with the stream's own operations, a stream that throws at its end would lose the last
+// chunk: its exceptions are held off while the reader works and put back afterwards.
+class ExceptionsOff
+{
+public:
+    explicit ExceptionsOff(std::istream& istr) : mStream(istr), mSaved(istr.exceptions())
+    {
+        mStream.exceptions(std::ios::goodbit);
+    }
+    ~ExceptionsOff()
+    {
+        try
+        {
+            mStream.exceptions(mSaved);
+        }
+        catch (...)
+        {
+            // The mask is back; the stream's failure is already told through its state and the result.
+        }
+    }
+    ExceptionsOff(const ExceptionsOff&) = delete;
+    ExceptionsOff& operator=(const ExceptionsOff&) = delete;
+
+private:
+    std::istream& mStream;
+    std::ios::iostate mSaved;
+};
 } // namespace
 
 std::string vxsd_xml_escape(std::string_view text)
@@ -517,6 +544,7 @@ int VXSDXMLParser::Impl::readChunk(std::istream& istr, char* chunk, int limit)
 int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDepth, bool limitBytes,
                                    int64_t& bytesLeft)
 {
+    const ExceptionsOff quiet(istr);
     mMaxDepth = maxDepth;
     XML_Status status = XML_STATUS_OK;
     bool nullBuffer = false;
@@ -601,6 +629,7 @@ int32_t VXSDXMLParser::Impl::parse(std::istream& istr, VXSD& data, int32_t maxDe
 
 int32_t VXSDXMLParser::Impl::parseLines(std::istream& istr, VXSD& data, int32_t maxDepth)
 {
+    const ExceptionsOff quiet(istr);
     mMaxDepth = maxDepth;
     data.clear();
     int64_t unlimited = 0;

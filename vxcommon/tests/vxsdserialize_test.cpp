@@ -528,6 +528,53 @@ TEST(VXSDBinaryTest, BudgetCountsEveryByteTaken)
     EXPECT_EQ(parser.bytesLeft(), 93);
 }
 
+TEST(VXSDSerializeTest, StreamsThatThrowOnFailureAreReadWithoutThrowing)
+{
+    struct Case
+    {
+        std::string name;
+        std::string input;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"notation", "{'a':[i1,i2]}", true},
+        {"notation", "{'a':[i1,", false},
+        {"binary", bytes({'i', 0, 0, 0, 5}), true},
+        {"binary", bytes({'i', 0, 0}), false},
+        {"xml", "<vxsd><integer>1</integer></vxsd>", true},
+        {"xml", "<vxsd><integer>1</integer>", false},
+        {"front", "<? vxsd/notation ?>\ni7", true},
+        {"front", "<? vxsd/notation ?>\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::istringstream in(c.input);
+        in.exceptions(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+        VXSD sd;
+        int32_t result = 0;
+        EXPECT_NO_THROW({
+            if (c.name == "notation")
+            {
+                result = VXSDSerialize::fromNotation(sd, in, VXSDParser::BYTES_UNLIMITED);
+            }
+            else if (c.name == "binary")
+            {
+                result = VXSDSerialize::fromBinary(sd, in, VXSDParser::BYTES_UNLIMITED);
+            }
+            else if (c.name == "xml")
+            {
+                result = VXSDSerialize::fromXML(sd, in, VXSDParser::BYTES_UNLIMITED);
+            }
+            else
+            {
+                result = VXSDSerialize::deserialize(sd, in, VXSDParser::BYTES_UNLIMITED) ? 1 : -1;
+            }
+        }) << c.name
+           << " " << c.input;
+        EXPECT_EQ(result > 0, c.ok) << c.name << " " << c.input;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Front
 
