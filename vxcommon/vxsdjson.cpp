@@ -30,47 +30,54 @@ int32_t wrapUnsigned(uint64_t value)
     return wrapToInt32(value);
 }
 
-VXSD fromJson(const boost::json::value& json)
+// Fills the value in its place, so that members and elements are never built twice or moved.
+void fillFromJson(VXSD& out, const boost::json::value& json)
 {
     switch (json.kind())
     {
     case boost::json::kind::null:
-        return VXSD();
+        out.clear();
+        return;
     case boost::json::kind::bool_:
-        return VXSD(json.get_bool());
+        out.assign(json.get_bool());
+        return;
     case boost::json::kind::int64:
-        return VXSD(wrapToInt32(static_cast<uint64_t>(json.get_int64())));
+        out.assign(wrapToInt32(static_cast<uint64_t>(json.get_int64())));
+        return;
     case boost::json::kind::uint64:
-        return VXSD(wrapUnsigned(json.get_uint64()));
+        out.assign(wrapUnsigned(json.get_uint64()));
+        return;
     case boost::json::kind::double_:
-        return VXSD(json.get_double());
+        out.assign(json.get_double());
+        return;
     case boost::json::kind::string:
     {
         const boost::json::string& text = json.get_string();
-        return VXSD(std::string_view(text.data(), text.size()));
+        out.assign(std::string_view(text.data(), text.size()));
+        return;
     }
     case boost::json::kind::array:
     {
         const boost::json::array& members = json.get_array();
-        VXSD result = VXSD::emptyArray(members.size());
+        out = VXSD::emptyArray(members.size());
         for (const boost::json::value& member : members)
         {
-            result.append(fromJson(member));
+            fillFromJson(out.append(VXSD()), member);
         }
-        return result;
+        return;
     }
     case boost::json::kind::object:
     {
-        VXSD result = VXSD::emptyMap();
+        out = VXSD::emptyMap();
         for (const boost::json::key_value_pair& member : json.get_object())
         {
             const boost::json::string_view key = member.key();
-            result[std::string_view(key.data(), key.size())] = fromJson(member.value());
+            fillFromJson(out[std::string_view(key.data(), key.size())], member.value());
         }
-        return result;
+        return;
     }
     }
-    return VXSD();
+    out.clear();
 }
 
 // Builds values straight from the parser's events. A map is made in its place when it opens and
@@ -249,7 +256,9 @@ bool onlyWhiteSpace(std::string_view text)
 
 VXSD VxsdFromJson(const boost::json::value& json)
 {
-    return fromJson(json);
+    VXSD result;
+    fillFromJson(result, json);
+    return result;
 }
 
 boost::json::value VxsdToJson(const VXSD& sd)
