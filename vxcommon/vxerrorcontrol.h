@@ -196,7 +196,7 @@ public:
     // The parsing and applying half of loadFile, on a stream holding the file's bytes; logs nothing itself.
     static EApplyResult applyStream(std::istream& stream);
 
-    // The watcher's check, for the main loop's periodic timers.
+    // Checks the file chosen by initForApplication; the main loop calls it from a periodic timer (5 seconds).
     static void checkActive();
 
 private:

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -671,6 +672,28 @@ void fatalWithReturningFunction()
     VX_ERRS() << "still fatal" << VX_ENDL;
 }
 
+// The repetition of a print-once message is not written, but an ERROR statement still ends the process.
+void fatalRepetition()
+{
+    VXError::setFatalFunction([](const std::string& message)
+                              { std::fprintf(stderr, "fatal function saw <%s>\n", message.c_str()); });
+    {
+        std::ostringstream first;
+        first << "once only";
+        static const char* const none[] = {nullptr};
+        static VXError::CallSite warn(VXError::LEVEL_WARN, __FILE__, __LINE__, typeid(VXError::NoClassInfo), "f", true,
+                                      none, 0);
+        VXError::Log::flush(first, warn);
+    }
+    std::ostringstream again;
+    again << "once only";
+    static const char* const none[] = {nullptr};
+    static VXError::CallSite error(VXError::LEVEL_ERROR, __FILE__, __LINE__, typeid(VXError::NoClassInfo), "f", true,
+                                   none, 0);
+    VXError::Log::flush(again, error);
+    std::fprintf(stderr, "still running\n");
+}
+
 void spaceInTag()
 {
     VX_INFOS("bad tag") << "x" << VX_ENDL;
@@ -687,6 +710,11 @@ TEST_F(VXErrorDeathTest, ErrorStatementWritesItsLineRunsTheFatalFunctionAndAbort
 TEST_F(VXErrorDeathTest, FatalFunctionThatReturnsDoesNotSaveTheProcess)
 {
     EXPECT_DEATH(fatalWithReturningFunction(), "still fatal");
+}
+
+TEST_F(VXErrorDeathTest, UnwrittenPrintOnceRepetitionAtErrorStillEnds)
+{
+    EXPECT_EXIT(fatalRepetition(), ::testing::KilledBySignal(SIGABRT), "ONCE: once only\n$");
 }
 
 TEST_F(VXErrorDeathTest, FailedAssertionIsFatal)
