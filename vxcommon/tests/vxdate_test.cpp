@@ -1,6 +1,8 @@
 // Tests of VXDate ISO-8601 text, calendar conversion and formatting.
 #include "vxdate.h"
 
+#include "vxstring.h"
+
 #include "vxtestutil.h"
 #include "vxvalue_logcapture.h"
 
@@ -229,4 +231,16 @@ TEST(VXDateTest, NowIsCurrentWallClock)
     const double now = VXDate::now().secondsSinceEpoch();
     EXPECT_GT(now, 1700000000.0);
     EXPECT_NEAR(now, static_cast<double>(std::time(nullptr)), 5.0);
+}
+
+TEST(VXDateTest, UnknownTimeLocaleKeepsFormatting)
+{
+    const std::string before = VXStringUtil::getLocale();
+    VXStringUtil::setLocale("xx_NOWHERE.UTF-8");
+    const VXDate date(1714566600.0);
+    EXPECT_EQ(date.formatUtc("%A %d %B %Y"), "Wednesday 01 May 2024");
+    VXStringUtil::setLocale("C.UTF-8");
+    EXPECT_EQ(date.formatUtc("%A %d %B %Y"), "Wednesday 01 May 2024");
+    VXStringUtil::setLocale(before);
+    EXPECT_EQ(date.formatUtc("%H:%M"), "12:30");
 }
