@@ -16,7 +16,7 @@
 bool VXXMLNode::sStripEscapedStrings = true;
 
 // What one parse needs besides the node being built: the expat handle, the current node and the limits.
-struct ParseContext
+struct VXXMLParseContext
 {
     XML_Parser mExpat = nullptr;
     VXXMLNode* mCurrent = nullptr;
@@ -467,7 +467,7 @@ bool VXXMLNode::isFullyDefault() const
 
 struct VXXMLNodeParse
 {
-    static void abort(ParseContext* context, const std::string& reason)
+    static void abort(VXXMLParseContext* context, const std::string& reason)
     {
         if (context->mAbortReason.empty())
         {
@@ -478,7 +478,7 @@ struct VXXMLNodeParse
 
     static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        ParseContext* context = static_cast<ParseContext*>(userData);
+        VXXMLParseContext* context = static_cast<VXXMLParseContext*>(userData);
         if (!context->mAbortReason.empty())
         {
             return;
@@ -595,7 +595,7 @@ struct VXXMLNodeParse
 
     static void XMLCALL endElement(void* userData, const XML_Char*)
     {
-        ParseContext* context = static_cast<ParseContext*>(userData);
+        VXXMLParseContext* context = static_cast<VXXMLParseContext*>(userData);
         if (!context->mAbortReason.empty())
         {
             return;
@@ -606,7 +606,7 @@ struct VXXMLNodeParse
 
     static void XMLCALL characterData(void* userData, const XML_Char* text, int length)
     {
-        ParseContext* context = static_cast<ParseContext*>(userData);
+        VXXMLParseContext* context = static_cast<VXXMLParseContext*>(userData);
         if (!context->mAbortReason.empty() || length <= 0)
         {
             return;
@@ -655,7 +655,7 @@ bool VXXMLNode::parseBufferFrom(const char* buffer, uint32_t length, VXXMLNodePt
         VX_WARNS() << "Error parsing xml error code: buffer of " << length << " bytes is too large" << where << VX_ENDL;
         return false;
     }
-    ParseContext context;
+    VXXMLParseContext context;
     context.mExpat = XML_ParserCreate(nullptr);
     if (!context.mExpat)
     {

@@ -14,6 +14,7 @@
 
 class VXSD;
 class VXStringTableEntry;
+struct VXXMLParseContext;
 class VXXMLNode;
 typedef VXPointer<VXXMLNode> VXXMLNodePtr;
 // Element children by name text (byte-wise order); equal names keep insertion order.
@@ -163,7 +164,7 @@ public:
     static constexpr uint32_t kMaxNodes = 4u * 1024 * 1024;
 
     std::string mID;
-    struct ParseContext* mParser = nullptr;
+    VXXMLParseContext* mParser = nullptr;
     bool mIsAttribute = false;
     uint32_t mVersionMajor = 0;
     uint32_t mVersionMinor = 0;
