@@ -194,6 +194,15 @@ TEST(VXControlFileTest, MissingFileLoadsNothing)
     XmlLogCapture capture;
     EXPECT_EQ(0u, group.loadFromFile(dir.file("nope.xml"), false));
     EXPECT_TRUE(capture.contains("Cannot find file " + dir.file("nope.xml") + " to load."));
+
+    // An empty file is no damage: it loads nothing and a later save replaces it.
+    const std::string empty = dir.file("empty.xml");
+    vxtest::writeFile(empty, "\n");
+    group.declareS32("Count", 1, "c");
+    EXPECT_EQ(0u, group.loadFromFile(empty, false));
+    group.setS32("Count", 2);
+    EXPECT_EQ(1u, group.saveToFile(empty, true));
+    EXPECT_FALSE(std::filesystem::exists(empty + ".unreadable"));
 }
 
 TEST(VXControlFileTest, UnreadableFileKeepsDefaultsAndIsNeverReplacedByEmptyContent)
