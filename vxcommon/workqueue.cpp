@@ -1,0 +1,369 @@
+// Named work queues: the registry by name, the application-status listener, the item queue and the run loops.
+#include "workqueue.h"
+
+#include "vxerror.h"
+#include "vxevents.h"
+#include "vxexception.h"
+
+#include <map>
+#include <new>
+#include <thread>
+
+namespace VX
+{
+namespace
+{
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::string, WorkQueueBase*> queues;
+    unsigned long counter = 0;
+};
+
+Registry& registry()
+{
+    // Never destroyed: static queues ("mainloop") leave it while the program's statics go away.
+    static Registry* sRegistry = new Registry();
+    return *sRegistry;
+}
+
+// How long a queue being destroyed waits for callers that still hold a reference from a lookup.
+constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
+} // namespace
+
+void detail::log_rethrow_from_postto()
+{
+    VX_INFOS("VXCoros") << "Rethrowing exception from WorkQueueBase::postTo" << VX_ENDL;
+}
+
+WorkQueueBase::WorkQueueBase(const std::string& name, bool autoShutdown)
+    : mName(name), mSelf(this, [](WorkQueueBase*) {})
+{
+    Registry& reg = registry();
+    {
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        if (mName.empty())
+        {
+            mName = "WorkQueue" + std::to_string(reg.counter++);
+        }
+        if (reg.queues.count(mName))
+        {
+            VX_ERRS("WorkQueue") << "VX::WorkQueueBase instance with key " << mName << " already exists!" << VX_ENDL;
+        }
+        reg.queues[mName] = this;
+    }
+    if (!autoShutdown)
+    {
+        return;
+    }
+    VXEventPumps* pumps = VXEventPumps::getInstance();
+    const std::string listenerName = "WorkQueue:" + mName;
+    pumps->getOrCreate("VXApp").listen(listenerName, [this](const VXSD& event)
+                                       { return appStatusListener(event["status"].asString()); });
+    mListenerName = listenerName;
+    mPumpsHandle = pumps->getHandle();
+}
+
+WorkQueueBase::~WorkQueueBase()
+{
+    retire();
+}
+
+bool WorkQueueBase::appStatusListener(const std::string& status)
+{
+    if (status != "running")
+    {
+        VX_DEBUGS("WorkQueue") << mName << " closing on app shutdown" << VX_ENDL;
+        close();
+    }
+    return false;
+}
+
+void WorkQueueBase::retire()
+{
+    if (mRetired)
+    {
+        return;
+    }
+    mRetired = true;
+    if (!mListenerName.empty() && !mPumpsHandle.expired() && !VXEventPumps::wasDeleted())
+    {
+        if (VXEventPump* pump = VXEventPumps::getInstance()->find("VXApp"))
+        {
+            pump->removeListener(mListenerName);
+        }
+    }
+    {
+        Registry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        auto found = reg.queues.find(mName);
+        if (found != reg.queues.end() && found->second == this)
+        {
+            reg.queues.erase(found);
+        }
+    }
+    // A poster blocked on a full queue must let go before the queue's members go away.
+    close();
+    const auto end = std::chrono::steady_clock::now() + RETIRE_WAIT;
+    while (mSelf.use_count() > 1 && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (mSelf.use_count() > 1)
+    {
+        VX_WARNS("WorkQueue") << mName << " destroyed while " << (mSelf.use_count() - 1)
+                              << " references from lookups are still held" << VX_ENDL;
+    }
+    mSelf.reset();
+}
+
+std::shared_ptr<WorkQueueBase> WorkQueueBase::getInstance(const std::string& name)
+{
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    auto found = reg.queues.find(name);
+    if (found == reg.queues.end())
+    {
+        return nullptr;
+    }
+    return found->second->mSelf;
+}
+
+void WorkQueueBase::invokeWork(Work& item)
+{
+    try
+    {
+        item();
+    }
+    catch (const VXContinueError&)
+    {
+        VX_LOG_UNHANDLED_EXCEPTION("VXContinue in work queue");
+    }
+}
+
+void WorkQueueBase::runUntilClosed()
+{
+    try
+    {
+        for (;;)
+        {
+            Work item = pop();
+            invokeWork(item);
+        }
+    }
+    catch (const VXThreadSafeQueueInterrupt&)
+    {
+    }
+}
+
+bool WorkQueueBase::runAvailable()
+{
+    Work item;
+    while (tryPop(item))
+    {
+        invokeWork(item);
+    }
+    return !done();
+}
+
+bool WorkQueueBase::runUntilDeadline(const TimePoint& until)
+{
+    Work item;
+    while (std::chrono::steady_clock::now() < until && tryPop(item))
+    {
+        invokeWork(item);
+    }
+    return !done();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+WorkQueue::WorkQueue(const std::string& name, size_t capacity, bool autoShutdown)
+    : WorkQueueBase(name, autoShutdown), mCapacity(capacity)
+{
+}
+
+WorkQueue::~WorkQueue()
+{
+    retire();
+}
+
+std::shared_ptr<WorkQueue> WorkQueue::getInstance(const std::string& name)
+{
+    return std::dynamic_pointer_cast<WorkQueue>(WorkQueueBase::getInstance(name));
+}
+
+bool WorkQueue::tryPostToMainloop(const Work& item)
+{
+    std::shared_ptr<WorkQueue> mainloop = getInstance("mainloop");
+    return mainloop && mainloop->tryPost(item);
+}
+
+void WorkQueue::close()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mClosed)
+    {
+        return;
+    }
+    mClosed = true;
+    mNotEmpty.notify_all();
+    mNotFull.notify_all();
+}
+
+size_t WorkQueue::size()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mItems.size();
+}
+
+bool WorkQueue::isClosed()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClosed;
+}
+
+bool WorkQueue::done()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClosed && mItems.empty();
+}
+
+void WorkQueue::warnFull(size_t count)
+{
+    VX_WARNS("ThreadPool") << "Threadsafe queue push_(lockacquired) queue full " << count << " >= " << mCapacity
+                           << VX_ENDL;
+}
+
+void WorkQueue::notifyNotEmpty(std::unique_lock<std::mutex>& lock)
+{
+    const bool wake = mPopWaiters > 0;
+    lock.unlock();
+    if (wake)
+    {
+        mNotEmpty.notify_one();
+    }
+}
+
+void WorkQueue::notifyNotFull(std::unique_lock<std::mutex>& lock)
+{
+    const bool wake = mPostWaiters > 0;
+    lock.unlock();
+    if (wake)
+    {
+        mNotFull.notify_one();
+    }
+}
+
+bool WorkQueue::postImpl(Work&& item)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;)
+    {
+        if (mClosed)
+        {
+            return false;
+        }
+        if (mItems.size() < mCapacity)
+        {
+            try
+            {
+                mItems.push_back(std::move(item));
+            }
+            catch (const std::bad_alloc&)
+            {
+                lock.unlock();
+                VXError::showOutOfMemoryWarning();
+                VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::post" << VX_ENDL;
+                return false;
+            }
+            notifyNotEmpty(lock);
+            return true;
+        }
+        warnFull(mItems.size());
+        ++mPostWaiters;
+        mNotFull.wait(lock);
+        --mPostWaiters;
+    }
+}
+
+bool WorkQueue::tryPostImpl(Work&& item)
+{
+    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
+    if (!lock.owns_lock() || mClosed)
+    {
+        return false;
+    }
+    if (mItems.size() >= mCapacity)
+    {
+        const size_t count = mItems.size();
+        lock.unlock();
+        warnFull(count);
+        return false;
+    }
+    try
+    {
+        mItems.push_back(std::move(item));
+    }
+    catch (const std::bad_alloc&)
+    {
+        lock.unlock();
+        VXError::showOutOfMemoryWarning();
+        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::tryPost" << VX_ENDL;
+        return false;
+    }
+    notifyNotEmpty(lock);
+    return true;
+}
+
+WorkQueue::Work WorkQueue::pop()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;)
+    {
+        if (!mItems.empty())
+        {
+            Work item = std::move(mItems.front());
+            mItems.pop_front();
+            notifyNotFull(lock);
+            return item;
+        }
+        if (mClosed)
+        {
+            throw VXThreadSafeQueueInterrupt();
+        }
+        ++mPopWaiters;
+        mNotEmpty.wait(lock);
+        --mPopWaiters;
+    }
+}
+
+bool WorkQueue::tryPop(Work& item)
+{
+    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
+    if (!lock.owns_lock() || mItems.empty())
+    {
+        return false;
+    }
+    item = std::move(mItems.front());
+    mItems.pop_front();
+    notifyNotFull(lock);
+    return true;
+}
+
+size_t WorkQueue::discardQueued()
+{
+    std::deque<Work> dropped;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        dropped.swap(mItems);
+        if (mPostWaiters > 0)
+        {
+            mNotFull.notify_all();
+        }
+    }
+    // Destroyed outside the lock: an item's captures may post or take other locks as they go.
+    return dropped.size();
+}
+
+} // namespace VX
