@@ -547,6 +547,38 @@ void VXControlGroup::setProfileFolder(const std::string& folder)
     profileState().folder = folder;
 }
 
+std::string VXControlGroup::profileText(const VXSD& counts, uint32_t runtime)
+{
+    char line[512];
+    std::snprintf(line, sizeof(line), "Runtime (seconds): %d\n\n No. accesses   Avg. accesses/sec  Name\n",
+                  static_cast<int>(runtime));
+    std::string text = line;
+    if (runtime == 0)
+    {
+        return text;
+    }
+    std::vector<std::pair<std::string, int32_t>> rows;
+    for (auto it = counts.beginMap(); it != counts.endMap(); ++it)
+    {
+        rows.emplace_back(it->first, it->second.asInteger());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [name, count] : rows)
+    {
+        const uint32_t rate = static_cast<uint32_t>(count) / runtime;
+        if (rate < 2)
+        {
+            continue;
+        }
+        // The name goes in whole: a row is not limited to the buffer.
+        std::snprintf(line, sizeof(line), "%13d        %7d       ", count, static_cast<int>(rate));
+        text += line;
+        text += name;
+        text += "\n";
+    }
+    return text;
+}
+
 void VXControlGroup::writeProfile()
 {
     ProfileState& profile = profileState();
@@ -557,33 +589,7 @@ void VXControlGroup::writeProfile()
     }
     const double elapsed = total_time_seconds() - profile.startSeconds;
     const uint32_t runtime = elapsed > 0.0 ? static_cast<uint32_t>(elapsed) : 0;
-
-    char line[512];
-    std::snprintf(line, sizeof(line), "Runtime (seconds): %d\n\n No. accesses   Avg. accesses/sec  Name\n",
-                  static_cast<int>(runtime));
-    std::string text = line;
-
-    std::vector<std::pair<std::string, int32_t>> rows;
-    for (auto it = profile.counts.beginMap(); it != profile.counts.endMap(); ++it)
-    {
-        rows.emplace_back(it->first, it->second.asInteger());
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& [name, count] : rows)
-    {
-        if (runtime == 0)
-        {
-            break;
-        }
-        const uint32_t rate = static_cast<uint32_t>(count) / runtime;
-        if (rate < 2)
-        {
-            continue;
-        }
-        std::snprintf(line, sizeof(line), "%13d        %7d       %s", count, static_cast<int>(rate), name.c_str());
-        text += line;
-        text += "\n";
-    }
+    const std::string text = profileText(profile.counts, runtime);
     profile.counts = VXSD::emptyMap();
 
     std::error_code ec;

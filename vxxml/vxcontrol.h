@@ -266,6 +266,8 @@ public:
     // name alone (the working folder).
     static void setProfileFolder(const std::string& folder);
     static const char* const sProfileFileName;
+    // The profile's text: the header, then a row per name read at least twice a second, most read first.
+    static std::string profileText(const VXSD& counts, uint32_t runtimeSeconds);
 
 private:
     uint32_t loadParsed(const VXSD& settings, const std::string& filename, bool setDefaultValues, bool saveValues,

@@ -6,6 +6,7 @@
 #include "vxsdserialize_xml.h"
 #include "vxxmltree.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -52,6 +53,25 @@ bool parseFour(const std::string& text, float (&v)[4])
         v[i] = r[i];
     }
     return true;
+}
+
+// Four reals separated by white space, normalised; the identity when they do not all read.
+VXSD parseQuat(const std::string& text)
+{
+    float q[4] = {0.f, 0.f, 0.f, 1.f};
+    if (std::sscanf(text.c_str(), "%f %f %f %f", &q[0], &q[1], &q[2], &q[3]) != 4)
+    {
+        return VXQuaternion().getValue();
+    }
+    const double length = std::sqrt(static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] +
+                                    static_cast<double>(q[2]) * q[2] + static_cast<double>(q[3]) * q[3]);
+    if (!(length > 0.0) || !std::isfinite(length))
+    {
+        return VXQuaternion().getValue();
+    }
+    return VXQuaternion(static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
+                        static_cast<float>(q[2] / length), static_cast<float>(q[3] / length))
+        .getValue();
 }
 
 // Left, bottom, width and height as the older form writes them.
@@ -307,12 +327,8 @@ uint32_t VXControlGroup::loadFromFileLegacy(const std::string& filename, bool re
             value = parseVector3d(hasText ? text : std::string());
             break;
         case TYPE_QUAT:
-        {
-            float q[4] = {0.f, 0.f, 0.f, 1.f};
-            parseFour(text, q);
-            value = VXQuaternion(q[0], q[1], q[2], q[3]).getValue();
+            value = parseQuat(text);
             break;
-        }
         case TYPE_RECT:
             value = parseLegacyRect(hasText ? text : std::string());
             break;

@@ -243,9 +243,11 @@ TEST(VXControlFileTest, OlderFormSetsDeclaredSettings)
     group.declareControl("ChatColor", TYPE_COL4, VXColor4::white.getValue(), "c", SANITY_TYPE_NONE, VXSD(), "",
                          VXControlVariable::PERSIST_NONDEFAULT);
     group.declareVXSD("ExtraData", VXSD(), "c");
+    group.declareControl("Rotation", TYPE_QUAT, VXQuaternion().getValue(), "c", SANITY_TYPE_NONE, VXSD(), "",
+                         VXControlVariable::PERSIST_NONDEFAULT);
     XmlLogCapture capture;
     const std::string path = vx_test_data("settings_legacy.xml").string();
-    EXPECT_EQ(8u, group.loadFromFile(path, false));
+    EXPECT_EQ(9u, group.loadFromFile(path, false));
     EXPECT_TRUE(capture.contains("VXControlGroup::loadFromFile() : Trying to set \"UnknownSetting\", setting "
                                  "doesn't exist."));
     EXPECT_EQ(3, group.getS32("ChatFontSize"));
@@ -256,13 +258,14 @@ TEST(VXControlFileTest, OlderFormSetsDeclaredSettings)
     EXPECT_EQ(VXVector3(1.5f, -2.f, 3.25f), group.getVector3("CameraOffset"));
     EXPECT_EQ(VXRect(10, 60, 40, 20), group.getRect("FloaterRect"));
     EXPECT_EQ(VXColor4(0.5f, 0.25f, 1.f, 1.f), group.getColor4("ChatColor"));
+    EXPECT_EQ(VXQuaternion(0.f, 0.f, 1.f, 0.f), group.getQuaternion("Rotation")) << "normalised";
     EXPECT_FALSE(group.getVXSD("ExtraData").asBoolean());
 }
 
 TEST(VXControlFileTest, OlderFormDeclaresUndeclaredWhenAllowed)
 {
     VXControlGroup group("LegacyDeclare");
-    EXPECT_EQ(10u, group.loadFromFileLegacy(vx_test_data("settings_legacy.xml").string(), false, TYPE_COL4));
+    EXPECT_EQ(11u, group.loadFromFileLegacy(vx_test_data("settings_legacy.xml").string(), false, TYPE_COL4));
     EXPECT_EQ(TYPE_COL4, group.getControl("FloaterRect")->type());
     EXPECT_EQ(VXColor4(0.5f, 0.25f, 1.f, 1.f), group.getColor4("ChatColor"));
     EXPECT_EQ(VXControlVariable::PERSIST_NO, group.getControl("ChatColor")->getPersist());

@@ -317,6 +317,19 @@ TEST(VXControlGroupTest, ProfileOfAShortRunHasHeaderAndNoRows)
     EXPECT_EQ(0u, group.size());
 }
 
+TEST(VXControlGroupTest, ProfileRowsNeedTwoReadsASecond)
+{
+    VXSD counts = VXSD::emptyMap();
+    counts["Rare"] = VXSD(59);
+    counts["Often"] = VXSD(60);
+    counts["Hot"] = VXSD(3000);
+    const std::string text = VXControlGroup::profileText(counts, 30);
+    EXPECT_EQ("Runtime (seconds): 30\n\n No. accesses   Avg. accesses/sec  Name\n"
+              "         3000            100       Hot\n"
+              "           60              2       Often\n",
+              text);
+}
+
 TEST(VXControlTypedTest, ReadsOfAnotherTypeWarnAndFallBack)
 {
     VXControlGroup group("TypedReads");
