@@ -64,22 +64,6 @@ size_t VXInternedStringTable::size() const
 
 namespace
 {
-bool convertToBOOL(std::string text, bool& value)
-{
-    VXStringUtil::trim(text);
-    if (text == "1" || text == "T" || text == "t" || text == "TRUE" || text == "true" || text == "True")
-    {
-        value = true;
-        return true;
-    }
-    if (text == "0" || text == "F" || text == "f" || text == "FALSE" || text == "false" || text == "False")
-    {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
 // Through a wider type, so a minus sign or a value past 32 bits is refused instead of wrapping.
 bool convertToU32(std::string text, uint32_t& value)
 {
@@ -202,7 +186,7 @@ bool VXXmlTreeNode::getAttributeString(const std::string& name, std::string& val
 bool VXXmlTreeNode::getAttributeBOOL(Handle name, bool& value)
 {
     const std::string* text = findAttribute(name);
-    return text && convertToBOOL(*text, value);
+    return text && VXStringUtil::convertToBOOL(*text, value);
 }
 
 bool VXXmlTreeNode::getAttributeF32(Handle name, float& value)
