@@ -295,3 +295,15 @@ TEST(VXControlFileTest, OlderFormHeadersAreChecked)
         EXPECT_EQ(0, group.getS32("A"));
     }
 }
+
+TEST(VXControlFileDeathTest, DefiningFileOfAnotherTypeIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            VXError::addRecorder(std::make_shared<VXError::RecordToStderr>(false));
+            VXControlGroup group("MismatchDeath");
+            group.declareBOOL("ChatFontSize", false, "c");
+            group.loadFromFile(vx_test_data("settings_defaults.xml").string(), true);
+        },
+        "Mismatched type of control variable 'ChatFontSize' found while loading '.*settings_defaults.xml'.");
+}

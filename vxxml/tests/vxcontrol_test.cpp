@@ -422,3 +422,14 @@ TEST(VXControlTypedTest, EveryTypeRoundTripsThroughItsSetting)
     EXPECT_EQ(VXColor4(0.1f, 0.2f, 0.3f, 0.4f), group.getColor4("C"));
     EXPECT_EQ("any", group.getVXSD("X").asString());
 }
+
+TEST(VXControlDeathTest, PersistedSettingWithoutCommentIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            VXError::addRecorder(std::make_shared<VXError::RecordToStderr>(false));
+            VXControlGroup group("NoCommentDeath");
+            group.declareS32("Uncommented", 1, "");
+        },
+        "Must supply a comment for control Uncommented");
+}

@@ -75,3 +75,14 @@ TEST(VXCachedControlTest, LastHandleReleasesTheCacheAndItsConnection)
     EXPECT_EQ(nullptr, VXControlCache<uint32_t>::getInstance("Released"));
     control->setValue(VXSD(5));
 }
+
+TEST(VXCachedControlDeathTest, HandleOfAMissingSettingWithoutDefaultIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            VXError::addRecorder(std::make_shared<VXError::RecordToStderr>(false));
+            VXControlGroup group("MissingDeath");
+            VXCachedControl<bool> handle(group, "NeverDeclared");
+        },
+        "Control named \"NeverDeclared\" not found.");
+}
