@@ -1,0 +1,154 @@
+// Tests of the main loop's periodic timers: due times, self-deletion, timers changed during a pass.
+#include "vxeventtimer.h"
+
+#include "vxtimer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float kPeriod = 0.02f;
+
+// Runs passes until the condition holds or a second has gone by.
+template <class CONDITION>
+bool passUntil(CONDITION condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i)
+    {
+        sleep_milliseconds(1);
+        VXEventTimer::updateClass();
+    }
+    return condition();
+}
+
+class Counting : public VXEventTimer
+{
+public:
+    Counting(float period, std::vector<Counting*>* log, bool endAfterTick = false)
+        : VXEventTimer(period), mLog(log), mEnd(endAfterTick)
+    {
+    }
+    ~Counting() override { *mDestroyed = true; }
+    bool tick() override
+    {
+        ++mTicks;
+        mLog->push_back(this);
+        if (mOnTick)
+        {
+            mOnTick();
+        }
+        return mEnd;
+    }
+    std::vector<Counting*>* mLog;
+    bool mEnd;
+    int mTicks = 0;
+    std::function<void()> mOnTick;
+    std::shared_ptr<bool> mDestroyed = std::make_shared<bool>(false);
+};
+} // namespace
+
+TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
+{
+    std::vector<Counting*> log;
+    Counting timer(0.2f, &log);
+    VXEventTimer::updateClass();
+    EXPECT_EQ(timer.mTicks, 0);
+    VXTimer since;
+    ASSERT_TRUE(passUntil([&] { return timer.mTicks == 1; }));
+    EXPECT_GT(since.getElapsedSeconds(), 0.19f);
+    VXTimer afterTick;
+    ASSERT_TRUE(passUntil([&] { return timer.mTicks == 2; }));
+    EXPECT_GT(afterTick.getElapsedSeconds(), 0.19f);
+}
+
+TEST(VXEventTimerTest, TickReturningTrueDeletesItsTimerAndThePassGoesOn)
+{
+    std::vector<Counting*> log;
+    auto* once = new Counting(0.0f, &log, true);
+    auto destroyed = once->mDestroyed;
+    Counting repeating(0.0f, &log);
+    EXPECT_TRUE(passUntil([&] { return *destroyed && repeating.mTicks >= 2; }));
+}
+
+TEST(VXEventTimerTest, TimerDeletedByAnotherTickIsSkipped)
+{
+    std::vector<Counting*> log;
+    auto a = std::make_unique<Counting>(0.0f, &log);
+    auto b = std::make_unique<Counting>(0.0f, &log);
+    a->mOnTick = [&] { b.reset(); };
+    b->mOnTick = [&] { a.reset(); };
+    sleep_milliseconds(2);
+    VXEventTimer::updateClass();
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_TRUE(!a || !b);
+}
+
+TEST(VXEventTimerTest, TimerCreatedDuringAPassWaitsForTheNextPass)
+{
+    std::vector<Counting*> log;
+    std::unique_ptr<Counting> created;
+    Counting creator(0.0f, &log);
+    creator.mOnTick = [&]
+    {
+        if (!created)
+        {
+            created = std::make_unique<Counting>(-1.0f, &log);
+        }
+    };
+    ASSERT_TRUE(passUntil([&] { return creator.mTicks == 1; }));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->mTicks, 0);
+    sleep_milliseconds(1);
+    VXEventTimer::updateClass();
+    EXPECT_EQ(created->mTicks, 1);
+}
+
+TEST(VXEventTimerTest, PeriodicFunctionRunsUntilItReturnsTrue)
+{
+    int calls = 0;
+    std::vector<float> gaps;
+    VXTimer gap;
+    vx_do_periodically(
+        [&]
+        {
+            gaps.push_back(gap.getElapsedSecondsAndReset());
+            return ++calls == 3;
+        },
+        kPeriod);
+    const size_t before = VXEventTimer::instanceCount();
+    ASSERT_TRUE(passUntil([&] { return calls == 3; }));
+    EXPECT_EQ(VXEventTimer::instanceCount(), before - 1);
+    for (float seconds : gaps)
+    {
+        EXPECT_GT(seconds, kPeriod * 0.9f);
+    }
+    for (int i = 0; i < 30; ++i)
+    {
+        sleep_milliseconds(1);
+        VXEventTimer::updateClass();
+    }
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(VXEventTimerTest, DelayedFunctionRunsOnce)
+{
+    int calls = 0;
+    vx_do_after_interval([&] { ++calls; }, kPeriod);
+    ASSERT_TRUE(passUntil([&] { return calls == 1; }));
+    for (int i = 0; i < 50; ++i)
+    {
+        sleep_milliseconds(1);
+        VXEventTimer::updateClass();
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(VXEventTimerTest, GenericTimerRepeatsUnlessOnce)
+{
+    int calls = 0;
+    auto repeating = std::make_unique<VXEventTimer::Generic<std::function<void()>>>([&] { ++calls; }, 0.0f, false);
+    ASSERT_TRUE(passUntil([&] { return calls >= 2; }));
+}
