@@ -493,6 +493,22 @@ bool VXStringUtilBase<T>::endsWith(const string_type& text, const string_type& s
 }
 
 template <typename T>
+typename VXStringUtilBase<T>::string_type VXStringUtilBase<T>::xmlDecode(const string_type& text, bool withQuotes)
+{
+    static const char* const kReferences[][2] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+    string_type decoded = text;
+    const size_t count = withQuotes ? 5 : 3;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const string_type target(kReferences[i][0], kReferences[i][0] + std::strlen(kReferences[i][0]));
+        const string_type replacement(kReferences[i][1], kReferences[i][1] + std::strlen(kReferences[i][1]));
+        replaceString(decoded, target, replacement);
+    }
+    return decoded;
+}
+
+template <typename T>
 void VXStringUtilBase<T>::replaceString(string_type& text, const string_type& target, const string_type& replacement)
 {
     if (target.empty())

@@ -76,6 +76,9 @@ public:
     static bool endsWith(const string_type& text, const string_type& suffix);
     // Replaces every occurrence of target (scanning on after each inserted replacement).
     static void replaceString(string_type& text, const string_type& target, const string_type& replacement);
+    // Replaces, one pass after another, "&amp;", "&lt;" and "&gt;" (then "&quot;" and "&apos;" with
+    // withQuotes), so "&amp;lt;" ends as "<": the servers' texts are written for that order.
+    static string_type xmlDecode(const string_type& text, bool withQuotes = false);
 
     // Appends the tokens between runs of delimiters, each trimmed (a blank token stays as an empty string).
     static void splitTokens(const string_type& text, std::vector<string_type>& tokens, const string_type& delimiters);

@@ -1,6 +1,8 @@
 // Layered UI files (a base file overridden by skin and language copies) and XML-RPC values over node trees.
 #include "vxxmlnode.h"
 
+#include "vxbase64.h"
+
 #include "vxdate.h"
 #include "vxerror.h"
 #include "vxsd.h"
@@ -116,66 +118,6 @@ bool VXXMLNode::updateNode(VXXMLNodePtr& node, VXXMLNodePtr& update)
 
 // --- XML-RPC values --------------------------------------------------------------------------------------
 
-namespace
-{
-// Decodes in sequence, as the servers' texts expect: an escaped "&amp;lt;" ends up as "<".
-std::string xmlDecode(std::string text)
-{
-    VXStringUtil::replaceString(text, "&amp;", "&");
-    VXStringUtil::replaceString(text, "&lt;", "<");
-    VXStringUtil::replaceString(text, "&gt;", ">");
-    return text;
-}
-
-// Standard alphabet; white space is skipped and decoding stops at the padding or any other character.
-VXSD::Binary base64Decode(const std::string& text)
-{
-    VXSD::Binary out;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text)
-    {
-        int value;
-        if (c >= 'A' && c <= 'Z')
-        {
-            value = c - 'A';
-        }
-        else if (c >= 'a' && c <= 'z')
-        {
-            value = c - 'a' + 26;
-        }
-        else if (c >= '0' && c <= '9')
-        {
-            value = c - '0' + 52;
-        }
-        else if (c == '+')
-        {
-            value = 62;
-        }
-        else if (c == '/')
-        {
-            value = 63;
-        }
-        else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-        {
-            continue;
-        }
-        else
-        {
-            break;
-        }
-        bits = (bits << 6) | static_cast<uint32_t>(value);
-        count += 6;
-        if (count >= 8)
-        {
-            count -= 8;
-            out.push_back(static_cast<unsigned char>((bits >> count) & 0xff));
-        }
-    }
-    return out;
-}
-} // namespace
-
 bool VXXMLNode::fromXMLRPCValue(VXSD& value)
 {
     value = VXSD();
@@ -188,7 +130,7 @@ bool VXXMLNode::fromXMLRPCValue(VXSD& value)
     if (child.isNull())
     {
         VX_WARNS() << "No inner XML element (value type expected)" << VX_ENDL;
-        value = xmlDecode(getTextContents());
+        value = VXStringUtil::xmlDecode(getTextContents());
         return true;
     }
     if (child->mNext)
@@ -199,7 +141,7 @@ bool VXXMLNode::fromXMLRPCValue(VXSD& value)
 
     if (child->hasName("string"))
     {
-        value = xmlDecode(child->getTrimmedValue());
+        value = VXStringUtil::xmlDecode(child->getTrimmedValue());
         return true;
     }
     const std::string text = child->getTextContents();
@@ -236,7 +178,7 @@ bool VXXMLNode::fromXMLRPCValue(VXSD& value)
     }
     if (child->hasName("base64"))
     {
-        value = base64Decode(text);
+        value = VXBase64::decode(text);
         return true;
     }
     if (child->hasName("array"))
@@ -258,7 +200,7 @@ bool VXXMLNode::fromXMLRPCValue(VXSD& value)
         return true;
     }
     VX_WARNS() << "Unknown inner XML element (known value type expected)" << VX_ENDL;
-    value = xmlDecode(text);
+    value = VXStringUtil::xmlDecode(text);
     return true;
 }
 
@@ -306,7 +248,7 @@ bool VXXMLNode::parseXmlRpcStructValue(VXSD& map)
         {
             if (part->hasName("name"))
             {
-                name = xmlDecode(part->getTextContents());
+                name = VXStringUtil::xmlDecode(part->getTextContents());
             }
             else if (!part->fromXMLRPCValue(memberValue))
             {
