@@ -4,6 +4,7 @@
 #include "vxsd.h"
 
 #include <cstdint>
+#include <iosfwd>
 
 // Each value reads its components from structured-data array elements (a missing element reads as 0)
 // and writes them back as an array, the form settings keep.
