@@ -1,11 +1,14 @@
 // Tests of the main loop's periodic timers: due times, self-deletion, timers changed during a pass.
 #include "vxeventtimer.h"
 
+#include "vxmainthreadtask.h"
 #include "vxtimer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -151,4 +154,19 @@ TEST(VXEventTimerTest, GenericTimerRepeatsUnlessOnce)
     int calls = 0;
     auto repeating = std::make_unique<VXEventTimer::Generic<std::function<void()>>>([&] { ++calls; }, 0.0f, false);
     ASSERT_TRUE(passUntil([&] { return calls >= 2; }));
+}
+
+TEST(VXEventTimerTest, PassRunsWorkHandedToTheMainThread)
+{
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread worker(
+        [&]
+        {
+            result = VXMainThreadTask::runAndWait([] { return 42; });
+            done = true;
+        });
+    EXPECT_TRUE(passUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(result, 42);
 }
