@@ -103,6 +103,7 @@ void initForApplication(const std::string& userDir, const std::string& appDir, b
     }
     activeControlFile() = std::make_unique<LogControlFile>(path, 5.0);
     activeControlFile()->checkAndReload();
+    activeControlFile()->addToEventTimer();
 }
 } // namespace VXError
 
@@ -110,85 +111,35 @@ namespace
 {
 // Bound of a log-control file; a larger one is refused as ill-formed rather than read into memory.
 const int64_t kMaxControlFileBytes = 4 * 1024 * 1024;
-
-bool fileModificationTime(const std::string& path, long long& stamp)
-{
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-    {
-        return false;
-    }
-    stamp = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-    return true;
-}
 } // namespace
 
 LogControlFile::LogControlFile(const std::string& filename, double refreshSeconds)
-    : mFilename(filename), mRefreshSeconds(refreshSeconds), mChecked(false), mLastExists(false), mLastModified(0)
+    : VXLiveFile(filename, static_cast<float>(refreshSeconds))
 {
 }
 
 LogControlFile::~LogControlFile() = default;
 
-bool LogControlFile::checkAndReload()
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (mChecked && now - mLastCheck < std::chrono::duration<double>(mRefreshSeconds))
-    {
-        return false;
-    }
-    mChecked = true;
-    mLastCheck = now;
-
-    long long modified = 0;
-    const bool exists = fileModificationTime(mFilename, modified);
-    if (exists == mLastExists && (!exists || modified == mLastModified))
-    {
-        return false;
-    }
-    if (exists && !mLastExists)
-    {
-        VX_DEBUGS() << "detected created file '" << mFilename << "'" << VX_ENDL;
-    }
-    else if (!exists)
-    {
-        VX_DEBUGS() << "detected deleted file '" << mFilename << "'" << VX_ENDL;
-    }
-    else
-    {
-        VX_DEBUGS() << "detected updated file '" << mFilename << "'" << VX_ENDL;
-    }
-    VX_INFOS() << "detected file change '" << mFilename << "'" << VX_ENDL;
-
-    const bool loaded = loadFile();
-    // A failed load keeps the old reference so that the next look tries again; a deletion is tried once.
-    if (loaded || !exists)
-    {
-        mLastExists = exists;
-        mLastModified = modified;
-    }
-    return loaded;
-}
-
 bool LogControlFile::loadFile()
 {
-    std::ifstream stream(mFilename, std::ios::in | std::ios::binary);
+    const std::string path = filename();
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
     if (!stream.is_open())
     {
-        VX_WARNS() << mFilename << " failed to open file; not changing configuration" << VX_ENDL;
+        VX_WARNS() << path << " failed to open file; not changing configuration" << VX_ENDL;
         return false;
     }
     switch (applyStream(stream))
     {
     case APPLIED:
-        VX_INFOS("LogControlFile") << "logging reconfigured from " << mFilename << VX_ENDL;
+        VX_INFOS("LogControlFile") << "logging reconfigured from " << path << VX_ENDL;
         return true;
     case PARSE_ERROR:
-        VX_WARNS() << mFilename << " parcing error; not changing configuration" << VX_ENDL;
+        VX_WARNS() << path << " parcing error; not changing configuration" << VX_ENDL;
         return false;
     case NO_CONTENT:
     default:
-        VX_WARNS() << mFilename << " missing, ill-formed, or simply undefined content; not changing configuration"
+        VX_WARNS() << path << " missing, ill-formed, or simply undefined content; not changing configuration"
                    << VX_ENDL;
         return false;
     }

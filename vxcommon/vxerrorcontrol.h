@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vxerror.h"
+#include "vxlivefile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -172,21 +173,19 @@ void setLogLockWait(std::chrono::milliseconds wait);
 } // namespace VXError
 
 // The log-control file: reloaded whenever it is created, changed or removed.
-class LogControlFile
+class LogControlFile : public VXLiveFile
 {
     VX_LOG_CLASS(LogControlFile);
 
 public:
+    // The main loop's watcher looks at the file every refresh period once registered with addToEventTimer;
+    // checkAndReload looks at once (the first time always).
     explicit LogControlFile(const std::string& filename, double refreshSeconds = 5.0);
-    virtual ~LogControlFile();
+    ~LogControlFile() override;
 
-    const std::string& filename() const { return mFilename; }
-    // Looks at the file (the first time always, then at most once per refresh period) and loads it when it
-    // was created, changed or deleted since the last successful load; true when it loaded.
-    bool checkAndReload();
     // Reads and applies the file; true when the configuration changed. Failures are logged and leave the
     // configuration as it was.
-    virtual bool loadFile();
+    bool loadFile() override;
     enum EApplyResult
     {
         APPLIED,
@@ -196,16 +195,8 @@ public:
     // The parsing and applying half of loadFile, on a stream holding the file's bytes; logs nothing itself.
     static EApplyResult applyStream(std::istream& stream);
 
-    // Checks the file chosen by initForApplication; the main loop calls it from a periodic timer (5 seconds).
+    // Checks the file chosen by initForApplication at once, outside the main loop's periodic look.
     static void checkActive();
-
-private:
-    std::string mFilename;
-    double mRefreshSeconds;
-    bool mChecked;
-    bool mLastExists;
-    long long mLastModified;
-    std::chrono::steady_clock::time_point mLastCheck;
 };
 
 namespace VXError
