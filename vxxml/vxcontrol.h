@@ -5,7 +5,12 @@
 #include "vxpointer.h"
 #include "vxrefcount.h"
 #include "vxsd.h"
-#include "vxsettingvalues.h"
+#include "v3color.h"
+#include "v3dmath.h"
+#include "v3math.h"
+#include "v4color.h"
+#include "vxquaternion.h"
+#include "vxrect.h"
 
 #include <boost/signals2/signal.hpp>
 
