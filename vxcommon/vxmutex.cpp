@@ -104,14 +104,14 @@ void VXSharedMutex::lockShared()
         auto it = mLockingThreads.find(self);
         if (it != mLockingThreads.end())
         {
-            ++it->second;
+            ++it->second.mCount;
             return;
         }
     }
     // The guard is not held while waiting, so a waiting writer does not block the bookkeeping of readers.
     mSharedMutex.lock_shared();
     std::lock_guard<std::mutex> guard(mLockMutex);
-    mLockingThreads[self] = 1;
+    mLockingThreads[self] = Hold{1, true};
     mIsShared = true;
 }
 
@@ -124,9 +124,9 @@ void VXSharedMutex::lockExclusive()
         auto it = mLockingThreads.find(self);
         if (it != mLockingThreads.end())
         {
-            if (!mIsShared)
+            if (!it->second.mShared)
             {
-                ++it->second;
+                ++it->second.mCount;
                 return;
             }
             upgrade = true;
@@ -139,46 +139,45 @@ void VXSharedMutex::lockExclusive()
     }
     mSharedMutex.lock();
     std::lock_guard<std::mutex> guard(mLockMutex);
-    mLockingThreads[self] = 1;
+    mLockingThreads[self] = Hold{1, false};
     mIsShared = false;
+}
+
+void VXSharedMutex::unlock()
+{
+    std::lock_guard<std::mutex> guard(mLockMutex);
+    auto it = mLockingThreads.find(std::this_thread::get_id());
+    if (it == mLockingThreads.end())
+    {
+        return;
+    }
+    if (it->second.mCount < 2)
+    {
+        const bool shared = it->second.mShared;
+        mLockingThreads.erase(it);
+        if (shared)
+        {
+            mSharedMutex.unlock_shared();
+        }
+        else
+        {
+            mSharedMutex.unlock();
+        }
+    }
+    else
+    {
+        --it->second.mCount;
+    }
 }
 
 void VXSharedMutex::unlockShared()
 {
-    std::lock_guard<std::mutex> guard(mLockMutex);
-    auto it = mLockingThreads.find(std::this_thread::get_id());
-    if (it == mLockingThreads.end())
-    {
-        return;
-    }
-    if (it->second < 2)
-    {
-        mLockingThreads.erase(it);
-        mSharedMutex.unlock_shared();
-    }
-    else
-    {
-        --it->second;
-    }
+    unlock();
 }
 
 void VXSharedMutex::unlockExclusive()
 {
-    std::lock_guard<std::mutex> guard(mLockMutex);
-    auto it = mLockingThreads.find(std::this_thread::get_id());
-    if (it == mLockingThreads.end())
-    {
-        return;
-    }
-    if (it->second < 2)
-    {
-        mLockingThreads.erase(it);
-        mSharedMutex.unlock();
-    }
-    else
-    {
-        --it->second;
-    }
+    unlock();
 }
 
 VXMutexScopedLock::VXMutexScopedLock(VXMutex* mutex) : mMutex(mutex)

@@ -48,7 +48,8 @@ protected:
     std::condition_variable mCond;
 };
 
-// Reader/writer lock; a thread may take it again in the mode it already holds.
+// Reader/writer lock that lets a thread nest its own locks: again in the mode it holds, or shared inside an
+// exclusive hold. Taking it exclusively while holding it shared would deadlock and is fatal.
 class VXSharedMutex
 {
 public:
@@ -61,13 +62,23 @@ public:
     bool isThreadLocked() const;
     void lockShared();
     void lockExclusive();
+    // The last unlock of a thread releases the lock in the mode its outermost lock took, whichever of the two
+    // unlock calls it is, so a mismatched pair cannot release a mode that is not held.
     void unlockShared();
     void unlockExclusive();
 
 private:
+    struct Hold
+    {
+        uint32_t mCount;
+        bool mShared; // mode of the thread's outermost lock
+    };
+    void unlock();
+
     std::shared_mutex mSharedMutex;
     mutable std::mutex mLockMutex;
-    std::unordered_map<std::thread::id, uint32_t> mLockingThreads;
+    std::unordered_map<std::thread::id, Hold> mLockingThreads;
+    // Mode of the hold that last entered a thread into the table.
     bool mIsShared;
 };
 

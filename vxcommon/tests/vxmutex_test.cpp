@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -246,5 +247,80 @@ TEST(VXSharedMutexDeathTest, UpgradingASharedHoldIsFatal)
             lock.lockShared();
             lock.lockExclusive();
         },
-        "");
+        "ASSERT \\(!\"The current thread is already locked SHARED and can't be locked EXCLUSIVE\"\\)");
+}
+
+TEST(VXSharedMutexTest, WriterWaitsUntilEveryReaderHasLeft)
+{
+    VXSharedMutex lock;
+    std::promise<void> bothIn;
+    std::atomic<int> readersIn{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto reader = [&]
+    {
+        lock.lockShared();
+        if (++readersIn == 2)
+        {
+            bothIn.set_value();
+        }
+        released.wait();
+        lock.unlockShared();
+    };
+    std::thread first(reader);
+    std::thread second(reader);
+    bothIn.get_future().wait();
+    std::atomic<bool> writerIn{false};
+    std::thread writer(
+        [&]
+        {
+            lock.lockExclusive();
+            writerIn = true;
+            lock.unlockExclusive();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(writerIn.load());
+    release.set_value();
+    first.join();
+    second.join();
+    writer.join();
+    EXPECT_TRUE(writerIn.load());
+}
+
+// The outermost lock decides what the last unlock releases, so ending an exclusive hold with the shared unlock
+// (or a shared hold with the exclusive one) still frees the lock for other threads.
+TEST(VXSharedMutexTest, LastUnlockReleasesTheModeOfTheOutermostLock)
+{
+    struct Case
+    {
+        bool outerShared;
+        bool lastUnlockShared;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{false, false}, Case{true, true}})
+    {
+        VXSharedMutex lock;
+        if (c.outerShared)
+        {
+            lock.lockShared();
+            lock.lockShared();
+        }
+        else
+        {
+            lock.lockExclusive();
+            lock.lockShared();
+        }
+        // Release the inner level in the other mode, the outer one as the case says.
+        c.lastUnlockShared ? lock.unlockExclusive() : lock.unlockShared();
+        EXPECT_TRUE(lock.isThreadLocked());
+        c.lastUnlockShared ? lock.unlockShared() : lock.unlockExclusive();
+        EXPECT_FALSE(lock.isThreadLocked());
+        EXPECT_TRUE(onOtherThread(
+            [&]
+            {
+                lock.lockExclusive();
+                lock.unlockExclusive();
+                return true;
+            }))
+            << c.outerShared << c.lastUnlockShared;
+    }
 }
