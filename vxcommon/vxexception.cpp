@@ -104,6 +104,11 @@ void vx_crash_on_unhandled_exception(const char* file, int line, const char* fun
     std::abort();
 }
 
+void vx_fatal_unhandled_exception(const char* file, int line, const char* function, const std::string& context)
+{
+    vx_crash_on_unhandled_exception(file, line, function, context);
+}
+
 int msc_exception_filter(uint32_t code, const void*)
 {
     const std::string stack = VXStackTrace(0, static_cast<size_t>(-1)).toString();

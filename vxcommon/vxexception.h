@@ -3,6 +3,8 @@
 
 #include "vxerror.h"
 
+#include <boost/assert/source_location.hpp>
+#include <boost/config.hpp>
 #include <boost/exception/exception.hpp>
 #include <boost/exception/info.hpp>
 #include <boost/throw_exception.hpp>
@@ -50,16 +52,26 @@ std::ostream& operator<<(std::ostream& out, const VXStackTrace& trace);
 
 typedef boost::error_info<struct errinfo_stacktrace_, VXStackTrace> errinfo_stacktrace;
 
-// Attaches the current call stack to an exception before it is thrown.
+// Attaches the current call stack to an exception before it is thrown, replacing a stack already attached. The
+// stack starts in the caller: this function is kept out of line so that its own frame can be skipped.
 template <class EXCEPTION>
-EXCEPTION&& vx_attach_stacktrace(EXCEPTION&& exception)
+BOOST_NOINLINE EXCEPTION&& vx_attach_stacktrace(EXCEPTION&& exception)
 {
-    exception << errinfo_stacktrace(VXStackTrace(0, 100));
+    exception << errinfo_stacktrace(VXStackTrace(1, 100));
     return std::forward<EXCEPTION>(exception);
 }
 
-// Throws the exception with the call stack and the throw location attached.
-#define VX_THROW(exception) BOOST_THROW_EXCEPTION(vx_attach_stacktrace(exception))
+// Throws the exception (a class derived from VXException) with the calling thread's stack, starting in the
+// function that throws, and the throw site attached. What is caught is Boost's wrapper of the exception: it is
+// caught as the exception's own class and as boost::exception, and its diagnostic information lists both.
+template <class EXCEPTION>
+[[noreturn]] BOOST_NOINLINE void vx_throw_with_trace(EXCEPTION&& exception, const boost::source_location& site)
+{
+    exception << errinfo_stacktrace(VXStackTrace(1, 100));
+    boost::throw_exception(std::forward<EXCEPTION>(exception), site);
+}
+
+#define VX_THROW(exception) vx_throw_with_trace(exception, BOOST_CURRENT_LOCATION)
 
 // Reports the exception being handled (call it inside a catch block) with the place of the catch and a
 // context text. A level outside 0..3 counts as ERROR; at ERROR the process ends.
@@ -67,11 +79,18 @@ void log_unhandled_exception_(VXError::ELevel level, const char* file, int line,
                               const std::string& context);
 // The catch-all handlers' report, at WARN.
 void vx_log_unhandled_exception(const char* file, int line, const char* function, const std::string& context);
-// An unhandled exception that must end the process: logged at ERROR.
+// An unhandled exception that must end the process: logged at ERROR. The process ends even when ERROR statements
+// are silenced, since the caller's catch-all handler has nothing sound to go on with.
 [[noreturn]] void vx_crash_on_unhandled_exception(const char* file, int line, const char* function,
                                                   const std::string& context);
+// The catch-all handlers' report of an exception that must not be survived; the same report as
+// vx_crash_on_unhandled_exception.
+[[noreturn]] void vx_fatal_unhandled_exception(const char* file, int line, const char* function,
+                                               const std::string& context);
 
 #define VX_LOG_UNHANDLED_EXCEPTION(context) vx_log_unhandled_exception(__FILE__, __LINE__, __PRETTY_FUNCTION__, context)
+#define VX_FATAL_UNHANDLED_EXCEPTION(context)                                                                          \
+    vx_fatal_unhandled_exception(__FILE__, __LINE__, __PRETTY_FUNCTION__, context)
 #define VX_CRASH_ON_UNHANDLED_EXCEPTION(context)                                                                       \
     vx_crash_on_unhandled_exception(__FILE__, __LINE__, __PRETTY_FUNCTION__, context)
 

@@ -2,6 +2,7 @@
 #include "vxerrorcontrol.h"
 #include "vxexception.h"
 
+#include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/get_error_info.hpp>
 
 #include <gmock/gmock.h>
@@ -121,6 +122,81 @@ TEST_F(VXExceptionTest, AttachedStackListsTheThrowingFunction)
     }
 }
 
+namespace
+{
+// Recurses `depth` times before throwing, so the stack is deeper than the trace may hold.
+__attribute__((noinline)) int throwFromDepth(int depth)
+{
+    if (depth < 0)
+    {
+        return 0;
+    }
+    if (depth == 0)
+    {
+        VX_THROW(PumpError("deep"));
+    }
+    volatile int after = throwFromDepth(depth - 1);
+    return after + 1;
+}
+
+std::string firstFrame(const VXStackTrace& trace)
+{
+    const std::string text = trace.toString();
+    return text.substr(0, text.find('\n'));
+}
+} // namespace
+
+TEST_F(VXExceptionTest, TraceStartsAtTheThrowSiteAndHoldsAtMostAHundredFrames)
+{
+    try
+    {
+        throwWithStack();
+    }
+    catch (const PumpError& error)
+    {
+        const VXStackTrace* trace = boost::get_error_info<errinfo_stacktrace>(error);
+        ASSERT_NE(trace, nullptr);
+        EXPECT_THAT(firstFrame(*trace), HasSubstr("throwWithStack"));
+        // The throw site travels with the exception too.
+        EXPECT_THAT(boost::diagnostic_information(error), HasSubstr("throwWithStack"));
+        EXPECT_NE(boost::get_error_info<boost::throw_line>(error), nullptr);
+    }
+    try
+    {
+        throwFromDepth(150);
+    }
+    catch (const PumpError& error)
+    {
+        const VXStackTrace* trace = boost::get_error_info<errinfo_stacktrace>(error);
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->size(), 100u);
+        EXPECT_THAT(firstFrame(*trace), HasSubstr("throwFromDepth"));
+    }
+}
+
+TEST_F(VXExceptionTest, AttachingASecondTraceReplacesTheFirst)
+{
+    PumpError error("twice");
+    vx_attach_stacktrace(error);
+    const VXStackTrace* first = boost::get_error_info<errinfo_stacktrace>(error);
+    ASSERT_NE(first, nullptr);
+    const std::string firstText = first->toString();
+    // Attached from a deeper stack: the entry is replaced, not added beside the first.
+    auto attachDeeper = [&error]() __attribute__((noinline))
+    {
+        vx_attach_stacktrace(error);
+    };
+    attachDeeper();
+    const VXStackTrace* second = boost::get_error_info<errinfo_stacktrace>(error);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->toString(), firstText);
+    const std::string info = boost::diagnostic_information(error);
+    const std::string tag = "errinfo_stacktrace_";
+    const size_t at = info.find(tag);
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(info.find(tag, at + 1), std::string::npos) << info;
+}
+
 TEST_F(VXExceptionTest, FilterLetsTheRuntimesOwnExceptionsThroughAndGuardsOthers)
 {
     EXPECT_EQ(msc_exception_filter(VX_CXX_EXCEPTION_CODE, nullptr), 0);
@@ -203,6 +279,23 @@ TEST_F(VXExceptionDeathTest, LevelsOutsideTheRangeReportAtErrorAndEnd)
 {
     EXPECT_DEATH(reportAtLevel(7), " ERROR #VXException# .*level test");
     EXPECT_DEATH(reportAtLevel(-1), " ERROR #VXException# .*level test");
+}
+
+TEST_F(VXExceptionDeathTest, FatalReportWithoutContextGoesStraightFromTheFunctionToTheException)
+{
+    auto fatal = []
+    {
+        try
+        {
+            throw std::runtime_error("service thread failed");
+        }
+        catch (...)
+        {
+            vx_fatal_unhandled_exception("/src/service.cpp", 12, "serviceLoop", "");
+        }
+    };
+    EXPECT_DEATH(fatal(), " ERROR #VXException# .*service.cpp\\(12\\): Unhandled exception caught in "
+                          "serviceLoop:\n.*service thread failed");
 }
 
 TEST_F(VXExceptionDeathTest, UnhandledExceptionThatMustCrashEndsTheProcessEvenWhenSilenced)
