@@ -5,6 +5,7 @@
 #include "vxevents.h"
 #include "vxexception.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <thread>
@@ -29,6 +30,8 @@ Registry& registry()
 
 // How long a queue being destroyed waits for callers that still hold a reference from a lookup.
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
+// Most items a serving thread takes at once.
+constexpr size_t RUN_BATCH = 16;
 } // namespace
 
 void detail::log_rethrow_from_postto()
@@ -141,14 +144,26 @@ void WorkQueueBase::invokeWork(Work& item)
     }
 }
 
+void WorkQueueBase::popSome(std::vector<Work>& items, size_t)
+{
+    items.push_back(pop());
+}
+
 void WorkQueueBase::runUntilClosed()
 {
+    std::vector<Work> batch;
     try
     {
         for (;;)
         {
-            Work item = pop();
-            invokeWork(item);
+            batch.clear();
+            popSome(batch, RUN_BATCH);
+            for (size_t i = 0; i < batch.size(); ++i)
+            {
+                invokeWork(batch[i]);
+                // Done with it at once: its captures may hold references their owners wait for.
+                batch[i] = nullptr;
+            }
         }
     }
     catch (const VXThreadSafeQueueInterrupt&)
@@ -327,6 +342,40 @@ WorkQueue::Work WorkQueue::pop()
             mItems.pop_front();
             notifyNotFull(lock);
             return item;
+        }
+        if (mClosed)
+        {
+            throw VXThreadSafeQueueInterrupt();
+        }
+        ++mPopWaiters;
+        mNotEmpty.wait(lock);
+        --mPopWaiters;
+    }
+}
+
+void WorkQueue::popSome(std::vector<Work>& items, size_t most)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;)
+    {
+        if (!mItems.empty())
+        {
+            // A quarter of what waits: a deep queue is shared out in batches, a short one item by item, so
+            // long items still spread over all the threads serving the queue.
+            const size_t take = std::max<size_t>(1, std::min(most, mItems.size() / 4));
+            for (size_t i = 0; i < take; ++i)
+            {
+                items.push_back(std::move(mItems.front()));
+                mItems.pop_front();
+            }
+            const bool wakeAll = take > 1;
+            const bool wake = mPostWaiters > 0;
+            lock.unlock();
+            if (wake)
+            {
+                wakeAll ? mNotFull.notify_all() : mNotFull.notify_one();
+            }
+            return;
         }
         if (mClosed)
         {

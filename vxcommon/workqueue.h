@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Thrown by a blocking pop once the queue is closed and holds nothing more.
 class VXThreadSafeQueueInterrupt : public std::runtime_error
@@ -56,6 +57,9 @@ public:
     // and empty.
     virtual Work pop() = 0;
     virtual bool tryPop(Work& item) = 0;
+    // As pop, and when many items wait, up to `most` of them at once (in order) so that several threads
+    // serving one queue contend less for its lock; throws like pop.
+    virtual void popSome(std::vector<Work>& items, size_t most);
     // Drops every queued item without running it and returns how many there were.
     virtual size_t discardQueued() = 0;
 
@@ -122,6 +126,7 @@ public:
     bool tryPost(Work&& item) override { return tryPostImpl(std::move(item)); }
     Work pop() override;
     bool tryPop(Work& item) override;
+    void popSome(std::vector<Work>& items, size_t most) override;
     size_t discardQueued() override;
 
     size_t capacity() const { return mCapacity; }
