@@ -167,6 +167,8 @@ TEST(ThreadPoolTest, ApplicationQuittingClosesAnAutoShutdownPoolAfterTheQueuedWo
 
 TEST(ThreadPoolTest, CloseIsBoundedWhenMuchWorkIsStillQueued)
 {
+    // Recorders are set up before any thread logs.
+    ValueLogCapture log;
     VX::ThreadPool pool("bounded-drain", 2, 100000, false);
     pool.start();
     std::atomic<int> ran{0};
@@ -179,7 +181,6 @@ TEST(ThreadPoolTest, CloseIsBoundedWhenMuchWorkIsStillQueued)
                 std::this_thread::sleep_for(1ms);
             });
     }
-    ValueLogCapture log;
     const auto start = std::chrono::steady_clock::now();
     pool.close(50ms, 1000ms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
@@ -193,6 +194,7 @@ TEST(ThreadPoolTest, CloseAbandonsAThreadStuckInAnItemAfterTheJoinTime)
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
+        ValueLogCapture log;
         VX::ThreadPool pool("stuck-item", 1, 16, false);
         pool.start();
         pool.getQueue().post(
@@ -205,7 +207,6 @@ TEST(ThreadPoolTest, CloseAbandonsAThreadStuckInAnItemAfterTheJoinTime)
                 finished->store(true);
             });
         std::this_thread::sleep_for(10ms);
-        ValueLogCapture log;
         const auto start = std::chrono::steady_clock::now();
         pool.close(20ms, 20ms);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);

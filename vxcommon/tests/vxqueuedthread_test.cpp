@@ -25,6 +25,12 @@ struct Journal
 {
     std::mutex mutex;
     std::vector<Clock::time_point> passes;
+
+    size_t passCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return passes.size();
+    }
     std::atomic<int> finished{0};
     std::atomic<int> aborted{0};
     std::atomic<int> deleted{0};
@@ -147,7 +153,7 @@ TEST_F(VXQueuedThreadTest, AbortWithAutoReleaseEndsTheRequestAtItsNextPass)
     EXPECT_EQ(1, journal->aborted.load());
     EXPECT_EQ(0, journal->finished.load());
     EXPECT_EQ(1, journal->deleted.load());
-    EXPECT_TRUE(journal->passes.empty());
+    EXPECT_EQ(0u, journal->passCount());
     EXPECT_EQ(nullptr, thread.findRequest(handle));
 }
 
@@ -183,7 +189,7 @@ TEST_F(VXQueuedThreadTest, ShutdownCountsUnprocessedRequestsAndRefusesNewOnes)
     thread->shutdown();
     EXPECT_TRUE(log.contains("~VXQueuedThread() called with unpocessed requests: 2"));
     EXPECT_EQ(2, journal->deleted.load());
-    EXPECT_TRUE(journal->passes.empty());
+    EXPECT_EQ(0u, journal->passCount());
     TestRequest* late = makeRequest(*thread);
     EXPECT_FALSE(thread->addRequest(late));
     // Refused, so still ours to delete.
@@ -202,7 +208,7 @@ TEST_F(VXQueuedThreadTest, ShutdownIsBoundedWithManyRequestsQueued)
     // Nowhere near the 2 s the queued passes would take: once quitting, the rest end aborted.
     EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_EQ(2000, journal->deleted.load());
-    EXPECT_LT(journal->passes.size(), 2000u);
+    EXPECT_LT(journal->passCount(), 2000u);
 }
 
 TEST_F(VXQueuedThreadTest, ShutdownWithAPassStillRunningLeavesItToTheThread)
@@ -210,7 +216,7 @@ TEST_F(VXQueuedThreadTest, ShutdownWithAPassStillRunningLeavesItToTheThread)
     ValueLogCapture log;
     auto thread = std::make_unique<VXQueuedThread>("qt-active");
     ASSERT_TRUE(thread->addRequest(makeRequest(*thread, 0, 0, 5500ms)));
-    while (journal->passes.empty())
+    while (journal->passCount() == 0)
     {
         std::this_thread::sleep_for(1ms);
     }

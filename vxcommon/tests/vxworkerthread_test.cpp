@@ -122,6 +122,8 @@ TEST(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDelete
 
 TEST(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
 {
+    // Recorders are set up before any thread logs.
+    ValueLogCapture capture;
     auto log = std::make_shared<WorkerLog>();
     VXWorkerThread thread("wt-idle-delete");
     auto* worker = new TestWorker(&thread, log);
@@ -132,7 +134,6 @@ TEST(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
     }
     EXPECT_EQ(1u, thread.getDeleteListSize());
     EXPECT_EQ(0, log->destroyed.load());
-    ValueLogCapture capture;
     thread.clearDeleteList();
     EXPECT_TRUE(capture.contains("Worker Thread: wt-idle-delete destroyed with 1 entries in delete list."));
     EXPECT_EQ(1, log->destroyed.load());
