@@ -7,6 +7,9 @@
 #include <functional>
 #include <utility>
 
+// Main-thread objects: the pass may look at a timer as soon as its registration is done, before a derived
+// constructor has finished, so timers are made and destroyed on the main thread (other threads hand work to
+// the main loop through VXMainThreadTask, whose queue the pass empties first).
 class VXEventTimer : public VXInstanceTracker<VXEventTimer>
 {
 public:
