@@ -30,6 +30,21 @@ Registry& registry()
 
 // How long a queue being destroyed waits for callers that still hold a reference from a lookup.
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
+// Takes the lock after a short spin: the lock is held only for a push or a pop, so a waiter that spins
+// briefly usually gets it without a sleep and a wake-up in the kernel.
+std::unique_lock<std::mutex> lockQueue(std::mutex& mutex)
+{
+    for (int i = 0; i < 64; ++i)
+    {
+        if (mutex.try_lock())
+        {
+            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+        }
+        __builtin_ia32_pause();
+    }
+    return std::unique_lock<std::mutex>(mutex);
+}
+
 // Most items a serving thread takes at once.
 constexpr size_t RUN_BATCH = 16;
 } // namespace
@@ -272,7 +287,7 @@ void WorkQueue::notifyNotFull(std::unique_lock<std::mutex>& lock)
 
 bool WorkQueue::postImpl(Work&& item)
 {
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
     for (;;)
     {
         if (mClosed)
@@ -333,7 +348,7 @@ bool WorkQueue::tryPostImpl(Work&& item)
 
 WorkQueue::Work WorkQueue::pop()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
     for (;;)
     {
         if (!mItems.empty())
@@ -355,7 +370,7 @@ WorkQueue::Work WorkQueue::pop()
 
 void WorkQueue::popSome(std::vector<Work>& items, size_t most)
 {
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
     for (;;)
     {
         if (!mItems.empty())
