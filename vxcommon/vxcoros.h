@@ -1,0 +1,124 @@
+// The coroutine manager: named coroutines on fibers, their records and status texts, and stopping at shut-down.
+#pragma once
+
+#include "vxerror.h"
+#include "vxexception.h"
+#include "vxsingleton.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Coroutines are cooperative fibers of the thread that launches them. Every coroutine (and the implicit main
+// coroutine of each thread that asks) has a record with its name, status text and consuming flag.
+class VXCoros : public VXSingleton<VXCoros>
+{
+    VX_SINGLETON(VXCoros);
+    VX_LOG_CLASS(VXCoros);
+
+public:
+    // Stop exceptions end a coroutine quietly (logged at INFO) when the program stops.
+    class Stop : public VXContinueError
+    {
+    public:
+        using VXContinueError::VXContinueError;
+    };
+    // The application is quitting or in error.
+    class Stopping : public Stop
+    {
+    public:
+        using Stop::Stop;
+    };
+    // The application has stopped.
+    class Stopped : public Stop
+    {
+    public:
+        using Stop::Stop;
+    };
+    // The manager is being or has been deleted.
+    class Shutdown : public Stop
+    {
+    public:
+        using Stop::Stop;
+    };
+
+    typedef std::function<void()> callable_t;
+
+    // Starts a coroutine named after the prefix (made distinct) and runs it up to its first wait before
+    // returning the name.
+    std::string launch(const std::string& prefix, const callable_t& callable);
+    // A name that no live coroutine holds: the prefix, or the prefix with a counter suffix.
+    std::string generateDistinctName(const std::string& prefix);
+    // Stack size in bytes of coroutines launched from now on.
+    void setStackSize(int32_t bytes);
+    int32_t getStackSize() const { return mStackSize; }
+    // Logs the number of live records and, when any, one line per record with its status and age.
+    void printActiveCoroutines(const std::string& when = std::string());
+    // Rethrows the oldest exception a coroutine left behind, if any (called once per frame).
+    void rethrow();
+    // Number of live records, main records included.
+    static size_t liveCount();
+
+    // The caller's record: a named coroutine's own, else its thread's main record.
+    static std::string getName();
+    static std::string getStatus();
+    static void setStatus(const std::string& status);
+    static bool get_consuming();
+    // Fatal on a main coroutine.
+    static void set_consuming(bool consuming);
+    // Throws Shutdown once the manager is going away, and on named coroutines Stopped or Stopping when the
+    // application no longer runs.
+    static void checkStop();
+    // False only on a named coroutine while the manager is fully built.
+    static bool callerIsMain();
+
+    // The application status text ("running", "quitting", "stopped", "error"). By default the last status
+    // posted on the "VXApp" pump (running until one is posted); the application object may install its own.
+    static std::string applicationStatus();
+    static void setApplicationStatusSource(std::function<std::string()> source);
+
+    // A wait in progress that shut-down must be able to end. Registered by the suspension helpers for the
+    // time of one wait; wake() gets a stop exception and must only hand it over (it may run on any thread).
+    class Waiter
+    {
+    public:
+        typedef std::function<void(const std::exception_ptr&)> wake_t;
+        Waiter(const std::string& name, wake_t wake);
+        ~Waiter();
+        Waiter(const Waiter&) = delete;
+        Waiter& operator=(const Waiter&) = delete;
+
+    private:
+        friend class VXCoros;
+        std::string mName;
+        wake_t mWake;
+    };
+
+    // To be called where a wait resumes: tells the address sanitizer which stack is running, so that an
+    // exception thrown on a coroutine's stack is unwound cleanly. Does nothing in other builds.
+    static void noteResumed();
+
+    // Record of one coroutine; defined in the .cpp.
+    struct CoroData;
+
+protected:
+    void initSingleton() override;
+    void cleanupSingleton() override;
+
+private:
+    VXCoros();
+    ~VXCoros() override;
+
+    static CoroData& currentCoroData();
+    static std::string distinctName(const std::string& prefix, bool reserve);
+    static void runCoroutineBody(const std::string& name, const callable_t& callable);
+    void stash(const std::string& name, std::exception_ptr error);
+    // Wakes every registered wait with the exception.
+    static void wakeWaiters(const std::string& why, const std::exception_ptr& error);
+
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+    int32_t mStackSize;
+};
