@@ -271,6 +271,30 @@ int64_t VXFile::write(const std::string& path, const void* data, int64_t offset,
     return bytes;
 }
 
+std::string VXFile::readPrefix(const std::string& path, size_t maxBytes)
+{
+    std::error_code ec;
+    VXFile file;
+    std::string contents;
+    if (file.open(path, in | binary, ec) != 0)
+    {
+        return contents;
+    }
+    contents.resize(maxBytes);
+    size_t filled = 0;
+    while (filled < maxBytes)
+    {
+        const int64_t got = file.read(contents.data() + filled, static_cast<int64_t>(maxBytes - filled), ec);
+        if (got <= 0)
+        {
+            break;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    contents.resize(filled);
+    return contents;
+}
+
 std::string VXFile::readAll(const std::string& path, std::error_code& ec)
 {
     ec.clear();

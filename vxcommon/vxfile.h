@@ -66,6 +66,9 @@ public:
     static int64_t write(const std::string& path, const void* data, int64_t offset, int64_t count, std::error_code& ec);
     // Whole contents, or an empty string on failure (never logs).
     static std::string readAll(const std::string& path, std::error_code& ec);
+    // At most maxBytes from the start of the file, read to its end even when it reports size 0 (/proc);
+    // an empty string when it cannot be opened (never logs).
+    static std::string readPrefix(const std::string& path, size_t maxBytes);
     // Replaces the whole file through a temporary file in the same folder and a rename, so a crash leaves
     // either the old or the new contents, never a half-written file.
     static bool writeAll(const std::string& path, const std::string& data, std::error_code& ec);

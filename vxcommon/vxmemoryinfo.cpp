@@ -3,6 +3,7 @@
 
 #include "vxdate.h"
 #include "vxerror.h"
+#include "vxfile.h"
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
@@ -80,18 +81,6 @@ uint32_t clamp_u32(uint64_t value)
     return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
 }
 
-std::string read_bounded(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return {};
-    }
-    std::string text(MAX_REPORT_BYTES, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
-}
 
 std::string pretty_xml(const VXSD& map)
 {
@@ -105,8 +94,8 @@ std::string pretty_xml(const VXSD& map)
 VXMemorySources VXMemorySources::read()
 {
     VXMemorySources sources;
-    sources.mMemInfo = read_bounded("/proc/meminfo");
-    sources.mProcessStatus = read_bounded("/proc/self/status");
+    sources.mMemInfo = VXFile::readPrefix("/proc/meminfo", MAX_REPORT_BYTES);
+    sources.mProcessStatus = VXFile::readPrefix("/proc/self/status", MAX_REPORT_BYTES);
     sources.mHaveProcess = !sources.mProcessStatus.empty();
 
     rusage usage{};

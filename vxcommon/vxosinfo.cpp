@@ -2,6 +2,7 @@
 #include "vxosinfo.h"
 
 #include "vxerror.h"
+#include "vxfile.h"
 
 #include <sys/utsname.h>
 
@@ -135,18 +136,6 @@ int32_t read_number(const std::string& text, size_t& pos)
     return any ? static_cast<int32_t>(value) : 0;
 }
 
-std::string read_bounded(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return {};
-    }
-    std::string text(MAX_OS_RELEASE_BYTES, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
-}
 } // namespace
 
 std::map<std::string, std::string> vx_parse_os_release(const std::string& text)
@@ -255,10 +244,10 @@ VXOSFacts VXOSDescription::readFacts()
         facts.machine = names.machine;
     }
     // The second place is where the file lives on systems whose /etc holds only a link, or none.
-    facts.osRelease = read_bounded("/etc/os-release");
+    facts.osRelease = VXFile::readPrefix("/etc/os-release", MAX_OS_RELEASE_BYTES);
     if (facts.osRelease.empty())
     {
-        facts.osRelease = read_bounded("/usr/lib/os-release");
+        facts.osRelease = VXFile::readPrefix("/usr/lib/os-release", MAX_OS_RELEASE_BYTES);
     }
     return facts;
 }

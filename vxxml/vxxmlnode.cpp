@@ -1,6 +1,8 @@
 // Reference-counted XML element trees with interned names, type decorations, defaults and one writing layout.
 #include "vxxmlnode.h"
 
+#include "vxxmlnode_private.h"
+
 #include "vxerror.h"
 #include "vxfile.h"
 #include "vxstring.h"
@@ -296,10 +298,7 @@ bool VXXMLNode::getAttributeString(const char* name, std::string& value)
 
 namespace
 {
-bool isLineSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
+using vxxmlnode::isLineSpace;
 
 std::string trimmedWithoutReturns(const std::string& value)
 {

@@ -1,6 +1,8 @@
 // Typed values of XML nodes: node text read as arrays of numbers, flags and words, and written back.
 #include "vxxmlnode.h"
 
+#include "vxxmlnode_private.h"
+
 #include "vxerror.h"
 #include "vxstring.h"
 
@@ -11,10 +13,7 @@
 
 namespace
 {
-bool isLineSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
+using vxxmlnode::isLineSpace;
 
 const char* skipLineSpace(const char* s)
 {
