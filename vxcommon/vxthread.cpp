@@ -7,6 +7,7 @@
 #include "vxmainthreadtask.h"
 #include "vxmutex.h"
 #include "vxtimer.h"
+#include "vxtracethreadrecorder.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -115,7 +116,14 @@ void VXThread::threadRun(VXThread* thread)
     // No handler here on purpose: an exception the body lets out finds none and ends the process through
     // the standard terminate path, while the cancellation of a timed-out shutdown (a forced unwind) passes
     // through, after which the object must not be touched (shutdown has already set the status).
-    thread->tryRun();
+    {
+        // The thread's statistics, offered to the main thread's recorder. Also released by the unwinding of
+        // a killed body, before the join that the kill waits for.
+        VXTrace::ThreadRecorder* master = VXTrace::get_master_thread_recorder();
+        std::unique_ptr<VXTrace::ThreadRecorder> recorder =
+            master ? std::make_unique<VXTrace::ThreadRecorder>(*master) : std::make_unique<VXTrace::ThreadRecorder>();
+        thread->tryRun();
+    }
     // The signal that shutdown waits for; nothing touches the object after it. A crash mark stays.
     Status running = thread->mStatus.load();
     while (running != CRASHED && !thread->mStatus.compare_exchange_weak(running, STOPPED))
