@@ -361,3 +361,10 @@ TEST_F(VXEventCoroTest, StatusChangeStopsCoroutineWaitingOnAnotherThread)
     worker.join();
     EXPECT_EQ(stop, "status quitting");
 }
+
+// The fiber library is built without the thread sanitizer: the handoff between its mutex and its futures is
+// invisible to it, so accesses inside a promise's shared state, which that mutex orders, look like races.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:boost::fibers::\n";
+}
