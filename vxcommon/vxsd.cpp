@@ -11,7 +11,12 @@
 #include <cstdio>
 #include <istream>
 #include <streambuf>
+#include <tuple>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace
 {
@@ -110,6 +115,119 @@ void appendBase64(std::string& out, const VXSD::Binary& bytes)
         out += '=';
     }
 }
+
+// Each thread keeps the blocks it frees on lists of its own, one per block size, and makes new ones from
+// them: a few instructions instead of a trip through the general allocator, and no merging of freed
+// chunks later on. A block freed on another thread than the one that made it joins that thread's list.
+// The lists are bounded, and given back when their thread ends.
+constexpr size_t kBlockSizes[] = {32, 48, 64, vxsd_blocks::MAX_BLOCK};
+constexpr size_t kBlockClasses = sizeof(kBlockSizes) / sizeof(kBlockSizes[0]);
+constexpr size_t kMaxCachedBlocks = 1u << 16;
+
+size_t blockClass(size_t size)
+{
+    size_t c = 0;
+    while (kBlockSizes[c] < size)
+    {
+        ++c;
+    }
+    return c;
+}
+
+struct BlockList
+{
+    void* head;
+    size_t count;
+};
+
+struct BlockLists
+{
+    BlockList lists[kBlockClasses];
+    bool closed; // the thread is ending: blocks go straight back to the allocator
+};
+
+// Plain data, so it stays usable while other per-thread objects are being destroyed.
+thread_local BlockLists tBlocks = {};
+
+void poisonBlock(void* block, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Past the link word a cached block is not to be touched: a use after release still shows.
+    __asan_poison_memory_region(static_cast<char*>(block) + sizeof(void*), size - sizeof(void*));
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+void unpoisonBlock(void* block, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(block, size);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+struct BlockListsCloser
+{
+    ~BlockListsCloser()
+    {
+        tBlocks.closed = true;
+        for (size_t c = 0; c < kBlockClasses; ++c)
+        {
+            BlockList& list = tBlocks.lists[c];
+            while (list.head)
+            {
+                void* block = list.head;
+                unpoisonBlock(block, kBlockSizes[c]);
+                list.head = *static_cast<void**>(block);
+                ::operator delete(block);
+            }
+            list.count = 0;
+        }
+    }
+};
+} // namespace
+
+void* vxsd_blocks::take(size_t size)
+{
+    const size_t c = blockClass(size);
+    BlockList& list = tBlocks.lists[c];
+    if (void* block = list.head)
+    {
+        unpoisonBlock(block, kBlockSizes[c]);
+        list.head = *static_cast<void**>(block);
+        --list.count;
+        return block;
+    }
+    return ::operator new(kBlockSizes[c]);
+}
+
+void vxsd_blocks::give(void* block, size_t size) noexcept
+{
+    const size_t c = blockClass(size);
+    BlockList& list = tBlocks.lists[c];
+    if (tBlocks.closed || list.count >= kMaxCachedBlocks)
+    {
+        ::operator delete(block);
+        return;
+    }
+    if (list.count == 0)
+    {
+        // Gives the lists back when the thread ends.
+        static thread_local BlockListsCloser closer;
+        (void)closer;
+    }
+    *static_cast<void**>(block) = list.head;
+    list.head = block;
+    ++list.count;
+    poisonBlock(block, kBlockSizes[c]);
+}
+
+namespace
+{
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -122,6 +240,22 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     virtual ~Impl() = default;
+
+    static void* operator new(size_t size)
+    {
+        return size <= vxsd_blocks::MAX_BLOCK ? vxsd_blocks::take(size) : ::operator new(size);
+    }
+    static void operator delete(void* block, size_t size)
+    {
+        if (size <= vxsd_blocks::MAX_BLOCK)
+        {
+            vxsd_blocks::give(block, size);
+        }
+        else
+        {
+            ::operator delete(block);
+        }
+    }
 
     static void acquire(Impl* impl)
     {
@@ -522,6 +656,17 @@ private:
     VXSD::array_t mData;
 };
 
+// Readers of the written forms add keys in increasing order (the writers walk the map in key order), so
+// the place after the last entry is tried before the search.
+VXSD::map_t::iterator lowerBoundFromEnd(VXSD::map_t& entries, std::string_view key)
+{
+    if (entries.empty() || std::string_view(entries.rbegin()->first) < key)
+    {
+        return entries.end();
+    }
+    return entries.lower_bound(key);
+}
+
 // Index given as a signed 32-bit number, widened with its sign.
 uint64_t widenIndex(int32_t index)
 {
@@ -813,10 +958,10 @@ std::string VXSD::asXmlRpc() const
 VXSD& VXSD::operator[](std::string_view key)
 {
     map_t& entries = Impl::safe(mImpl).writableMap(mImpl).data();
-    auto it = entries.lower_bound(key);
+    auto it = lowerBoundFromEnd(entries, key);
     if (it == entries.end() || std::string_view(it->first) != key)
     {
-        it = entries.emplace_hint(it, std::string(key), VXSD());
+        it = entries.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
     }
     return it->second;
 }
@@ -848,10 +993,11 @@ VXSD& VXSD::insert(std::string_view key, VXSD&& value)
     // The value is taken before the lookup: a present key leaves it undefined, not untouched.
     VXSD taken(std::move(value));
     map_t& entries = Impl::safe(mImpl).writableMap(mImpl).data();
-    auto it = entries.lower_bound(key);
+    auto it = lowerBoundFromEnd(entries, key);
     if (it == entries.end() || std::string_view(it->first) != key)
     {
-        entries.emplace_hint(it, std::string(key), std::move(taken));
+        entries.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(std::move(taken)));
     }
     return *this;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,48 @@
 #include "vxdate.h"
 #include "vxuri.h"
 #include "vxuuid.h"
+
+// Blocks of the values' own small objects (implementations, map entries) come from per-thread lists of freed
+// blocks rather than the general allocator: readers make and drop them by the hundred thousand.
+namespace vxsd_blocks
+{
+constexpr size_t MAX_BLOCK = 80;
+void* take(size_t size);
+void give(void* block, size_t size) noexcept;
+
+template <class T>
+struct Allocator
+{
+    using value_type = T;
+    Allocator() noexcept = default;
+    template <class U>
+    Allocator(const Allocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n == 1 && sizeof(T) <= MAX_BLOCK)
+        {
+            return static_cast<T*>(take(sizeof(T)));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        if (n == 1 && sizeof(T) <= MAX_BLOCK)
+        {
+            give(p, sizeof(T));
+            return;
+        }
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const Allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+} // namespace vxsd_blocks
 
 // A value is one pointer. Copies share the implementation and count its uses; a change first makes
 // sure the value holds an unshared implementation of the right kind. The use counts are plain
@@ -37,7 +80,7 @@ public:
 
     typedef std::vector<unsigned char> Binary;
     // Keys in byte order; std::less<> lets a string view find an entry without building a key.
-    typedef std::map<std::string, VXSD, std::less<>> map_t;
+    typedef std::map<std::string, VXSD, std::less<>, vxsd_blocks::Allocator<std::pair<const std::string, VXSD>>> map_t;
     typedef std::vector<VXSD> array_t;
     typedef map_t::iterator map_iterator;
     typedef map_t::const_iterator map_const_iterator;
