@@ -48,6 +48,9 @@ TEST(VXCommonTest, InitialisesOnceAndCleansUpEverything)
 
 TEST(VXCommonTest, CleanupAnnouncesTimerCleanupEvenWithoutSetUp)
 {
+    // The runtime may have been started by someone else (another test's environment); a clean-up without a
+    // set-up must leave it as it found it.
+    const bool aprBefore = vx_apr_initialized();
     std::vector<std::string> lines;
     auto recorder = std::make_shared<VXError::GenericRecorder>([&lines](VXError::ELevel, const std::string& line)
                                                                { lines.push_back(line); });
@@ -60,5 +63,5 @@ TEST(VXCommonTest, CleanupAnnouncesTimerCleanupEvenWithoutSetUp)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("calling VXTimer::cleanupClass() in "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("VXCommon::cleanupClass"), std::string::npos) << lines[0];
-    EXPECT_FALSE(vx_apr_initialized());
+    EXPECT_EQ(vx_apr_initialized(), aprBefore);
 }

@@ -325,17 +325,19 @@ TEST(VXTraceValueTest, ThreadWithoutRecorderRecordsNothingAndDoesNotCrash)
 
 TEST(VXTraceGroupTest, MergeMovesCountsAndEventsOnly)
 {
+    // Registered before the groups are made, as a program's root timer always is.
+    const size_t root = BlockTimer::rootTimer().getIndex();
     AccumulatorBufferGroup mine;
     AccumulatorBufferGroup theirs;
     theirs.mCounts[sTraceCount.getIndex()].mSum = 3.0;
     theirs.mEvents[sTraceEvent.getIndex()].record(2.0);
     theirs.mSamples[sTraceSample.getIndex()].sample(8.0, 1.0);
-    theirs.mStackTimers[BlockTimer::rootTimer().getIndex()].mCalls = 5;
+    theirs.mStackTimers[root].mCalls = 5;
     mine.mergeSpan(theirs);
     EXPECT_EQ(mine.mCounts[sTraceCount.getIndex()].mSum, 3.0);
     EXPECT_EQ(mine.mEvents[sTraceEvent.getIndex()].mNumSamples, 1u);
     EXPECT_FALSE(mine.mSamples[sTraceSample.getIndex()].mHasValue);
-    EXPECT_EQ(mine.mStackTimers[BlockTimer::rootTimer().getIndex()].mCalls, 0u);
+    EXPECT_EQ(mine.mStackTimers[root].mCalls, 0u);
 
     AccumulatorBufferGroup copy(theirs);
     EXPECT_EQ(copy.mCounts[sTraceCount.getIndex()].mSum, 3.0);
