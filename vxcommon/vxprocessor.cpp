@@ -133,7 +133,7 @@ std::string hex_text(int32_t value)
 }
 
 // Enough precision that the extended leaf level, kept as a real, prints as its whole number.
-std::string notation(const VXSD& value)
+std::string fullPrecisionNotation(const VXSD& value)
 {
     std::ostringstream out;
     out.precision(std::numeric_limits<double>::max_digits10);
@@ -370,19 +370,19 @@ std::string VXProcessorInfoImpl::getCPUInfoText() const
     out << "Processor Name:   " << getCPUBrand() << "\n";
     out << "Frequency:        " << getCPUFrequency() << " MHz\n";
     out << "Vendor:           " << getInfo(INFO_VENDOR, VXSD("Unset vendor")).asString() << "\n";
-    out << "Family:           " << getCPUFamily() << " (" << notation(getInfo(INFO_FAMILY, zero)) << ")\n";
-    out << "Extended family:  " << notation(getInfo(INFO_EXTENDED_FAMILY, zero)) << "\n";
-    out << "Model:            " << notation(getInfo(INFO_MODEL, zero)) << "\n";
-    out << "Extended model:   " << notation(getInfo(INFO_EXTENDED_MODEL, zero)) << "\n";
-    out << "Type:             " << notation(getInfo(INFO_TYPE, zero)) << "\n";
-    out << "Brand ID:         " << notation(getInfo(INFO_BRAND_ID, zero)) << "\n";
+    out << "Family:           " << getCPUFamily() << " (" << fullPrecisionNotation(getInfo(INFO_FAMILY, zero)) << ")\n";
+    out << "Extended family:  " << fullPrecisionNotation(getInfo(INFO_EXTENDED_FAMILY, zero)) << "\n";
+    out << "Model:            " << fullPrecisionNotation(getInfo(INFO_MODEL, zero)) << "\n";
+    out << "Extended model:   " << fullPrecisionNotation(getInfo(INFO_EXTENDED_MODEL, zero)) << "\n";
+    out << "Type:             " << fullPrecisionNotation(getInfo(INFO_TYPE, zero)) << "\n";
+    out << "Brand ID:         " << fullPrecisionNotation(getInfo(INFO_BRAND_ID, zero)) << "\n";
     out << "\n";
     out << "// CPU Configuration\n";
     out << "//////////////////////////\n";
     const VXSD& config = mProcessorInfo["config"];
     for (auto it = config.beginMap(); it != config.endMap(); ++it)
     {
-        out << it->first << " = " << notation(it->second) << "\n";
+        out << it->first << " = " << fullPrecisionNotation(it->second) << "\n";
     }
     out << "\n";
     out << "// CPU Extensions\n";
