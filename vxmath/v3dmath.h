@@ -1,6 +1,8 @@
 // Three-component double-precision vector, for global positions.
 #pragma once
 
+#include <string>
+
 class VXSD;
 
 class VXVector3d
@@ -13,6 +15,9 @@ public:
     VXSD getValue() const;
     void setValue(const VXSD& sd);
     bool operator==(const VXVector3d& other) const = default;
+
+    // Three double-precision reals separated by white space; otherwise false and vector unchanged.
+    static bool parseVector3d(const std::string& text, VXVector3d* vector);
 
     double mdV[3] = {0.0, 0.0, 0.0};
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class VXSD;
 
@@ -15,6 +16,9 @@ public:
     VXSD getValue() const;
     void setValue(const VXSD& sd);
     bool operator==(const VXVector3& other) const = default;
+
+    // Three reals separated by white space; otherwise false and vector unchanged.
+    static bool parseVector3(const std::string& text, VXVector3* vector);
 
     float mV[3] = {0.f, 0.f, 0.f};
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 class VXSD;
 
@@ -14,6 +15,14 @@ public:
     VXSD getValue() const;
     void setValue(const VXSD& sd);
     bool operator==(const VXColor4& other) const = default;
+
+    // A colour name ("red5", "clear"...) or a list of three or four numbers separated by commas or spaces,
+    // on the 0-to-1 or the 0-to-255 scale. An unknown name or a list of two numbers is only warned about
+    // (the colour stays as it was, or gets blue 0 and alpha 1) and still returns true; an empty text, a
+    // text of separators only or a null color returns false.
+    static bool parseColor(const std::string& text, VXColor4* color);
+    // Exactly four reals, "r, g, b, a" or "r g b a", taken as they are; otherwise false and color unchanged.
+    static bool parseColor4(const std::string& text, VXColor4* color);
 
     static const VXColor4 white;
     static const VXColor4 black;
