@@ -1,7 +1,12 @@
 // Read-only XML trees for data files read once and walked, with interned attribute and element names.
 #include "vxxmltree.h"
 
+#include "v3dmath.h"
+#include "v3math.h"
+#include "v4color.h"
+#include "v4coloru.h"
 #include "vxerror.h"
+#include "vxquaternion.h"
 #include "vxstring.h"
 #include "vxstringtable.h"
 #include "vxuuid.h"
@@ -173,6 +178,40 @@ bool VXXmlTreeNode::getAttributeF64(const std::string& name, double& value)
     return text && VXStringUtil::convertToNumber(*text, value);
 }
 
+bool VXXmlTreeNode::getAttributeColor(const std::string& name, VXColor4& value)
+{
+    const std::string* text = findAttribute(VXXmlTree::sAttributeNameTable.insert(name));
+    return text && VXColor4::parseColor(*text, &value);
+}
+
+bool VXXmlTreeNode::getAttributeColor4(const std::string& name, VXColor4& value)
+{
+    const std::string* text = findAttribute(VXXmlTree::sAttributeNameTable.insert(name));
+    return text && VXColor4::parseColor4(*text, &value);
+}
+
+bool VXXmlTreeNode::getAttributeColor4U(const std::string& name, VXColor4U& value)
+{
+    return getAttributeColor4U(VXXmlTree::sAttributeNameTable.insert(name), value);
+}
+
+bool VXXmlTreeNode::getAttributeVector3(const std::string& name, VXVector3& value)
+{
+    return getAttributeVector3(VXXmlTree::sAttributeNameTable.insert(name), value);
+}
+
+bool VXXmlTreeNode::getAttributeVector3d(const std::string& name, VXVector3d& value)
+{
+    const std::string* text = findAttribute(VXXmlTree::sAttributeNameTable.insert(name));
+    return text && VXVector3d::parseVector3d(*text, &value);
+}
+
+bool VXXmlTreeNode::getAttributeQuat(const std::string& name, VXQuaternion& value)
+{
+    const std::string* text = findAttribute(VXXmlTree::sAttributeNameTable.insert(name));
+    return text && VXQuaternion::parseQuat(*text, &value);
+}
+
 bool VXXmlTreeNode::getAttributeUUID(const std::string& name, VXUUID& value)
 {
     return getAttributeUUID(VXXmlTree::sAttributeNameTable.insert(name), value);
@@ -187,6 +226,12 @@ bool VXXmlTreeNode::getAttributeBOOL(Handle name, bool& value)
 {
     const std::string* text = findAttribute(name);
     return text && VXStringUtil::convertToBOOL(*text, value);
+}
+
+bool VXXmlTreeNode::getAttributeColor4U(Handle name, VXColor4U& value)
+{
+    const std::string* text = findAttribute(name);
+    return text && VXColor4U::parseColor4U(*text, &value);
 }
 
 bool VXXmlTreeNode::getAttributeF32(Handle name, float& value)
@@ -230,6 +275,12 @@ bool VXXmlTreeNode::getAttributeUUID(Handle name, VXUUID& value)
 {
     const std::string* text = findAttribute(name);
     return text && VXUUID::parseUUID(*text, &value);
+}
+
+bool VXXmlTreeNode::getAttributeVector3(Handle name, VXVector3& value)
+{
+    const std::string* text = findAttribute(name);
+    return text && VXVector3::parseVector3(*text, &value);
 }
 
 bool VXXmlTreeNode::hasAttribute(const std::string& name)

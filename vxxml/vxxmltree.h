@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+class VXColor4;
+class VXColor4U;
+class VXQuaternion;
 class VXUUID;
+class VXVector3;
+class VXVector3d;
 class VXXmlTree;
 
 // Hands out one stable handle per distinct text: two texts are equal exactly when their handles are.
@@ -57,16 +62,26 @@ public:
     virtual bool getAttributeS32(const std::string& name, int32_t& value);
     virtual bool getAttributeF32(const std::string& name, float& value);
     virtual bool getAttributeF64(const std::string& name, double& value);
+    // A colour name or a list of numbers on either scale.
+    virtual bool getAttributeColor(const std::string& name, VXColor4& value);
+    virtual bool getAttributeColor4(const std::string& name, VXColor4& value);
+    virtual bool getAttributeColor4U(const std::string& name, VXColor4U& value);
+    virtual bool getAttributeVector3(const std::string& name, VXVector3& value);
+    virtual bool getAttributeVector3d(const std::string& name, VXVector3d& value);
+    // Normalised.
+    virtual bool getAttributeQuat(const std::string& name, VXQuaternion& value);
     virtual bool getAttributeUUID(const std::string& name, VXUUID& value);
     virtual bool getAttributeString(const std::string& name, std::string& value);
 
     // Forms taking a handle obtained once from VXXmlTree::sAttributeNameTable.
     bool getAttributeBOOL(Handle name, bool& value);
+    bool getAttributeColor4U(Handle name, VXColor4U& value);
     bool getAttributeF32(Handle name, float& value);
     bool getAttributeS32(Handle name, int32_t& value);
     bool getAttributeString(Handle name, std::string& value);
     bool getAttributeU32(Handle name, uint32_t& value);
     bool getAttributeUUID(Handle name, VXUUID& value);
+    bool getAttributeVector3(Handle name, VXVector3& value);
 
     bool hasAttribute(const std::string& name);
 
