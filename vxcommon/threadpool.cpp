@@ -1,6 +1,7 @@
 // Thread pools: width from the settings, start, the status listener and the bounded close.
 #include "threadpool.h"
 
+#include "commoncontrol.h"
 #include "vxerror.h"
 #include "vxevents.h"
 #include "vxsd.h"
@@ -19,7 +20,6 @@ struct PoolRegistry
 {
     std::mutex mutex;
     std::map<std::string, ThreadPoolBase*> pools;
-    ThreadPoolBase::SettingReader reader;
 };
 
 PoolRegistry& poolRegistry()
@@ -102,29 +102,13 @@ std::shared_ptr<ThreadPoolBase> ThreadPoolBase::getInstance(const std::string& n
     return found == reg.pools.end() ? nullptr : found->second->mSelf;
 }
 
-void ThreadPoolBase::setSizesReader(SettingReader reader)
-{
-    PoolRegistry& reg = poolRegistry();
-    std::lock_guard<std::mutex> lock(reg.mutex);
-    reg.reader = std::move(reader);
-}
-
 size_t ThreadPoolBase::getConfiguredWidth(const std::string& name, size_t defaultWidth)
 {
-    SettingReader reader;
-    {
-        PoolRegistry& reg = poolRegistry();
-        std::lock_guard<std::mutex> lock(reg.mutex);
-        reader = reg.reader;
-    }
     VXSD sizes;
     try
     {
-        if (!reader)
-        {
-            throw std::runtime_error("No VXViewerControl listener instantiated");
-        }
-        sizes = reader();
+        // Asked over the settings pump: this library cannot see the settings groups themselves.
+        sizes = CommonControl::get("Global", "ThreadPoolSizes");
         if (sizes.type() == VXSD::TypeUndefined)
         {
             VX_WARNS("ThreadPool") << "No 'ThreadPoolSizes' setting for ThreadPool '" << name << "'" << VX_ENDL;

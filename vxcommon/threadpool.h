@@ -5,14 +5,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-class VXSD;
 
 namespace VX
 {
@@ -50,12 +47,10 @@ public:
     // The pool of that name, or none; same holding rule as WorkQueueBase::getInstance.
     static std::shared_ptr<ThreadPoolBase> getInstance(const std::string& name);
 
-    // The width of the pool: its integer entry in "ThreadPoolSizes", else the default.
+    // The width of the pool: its integer entry in "ThreadPoolSizes" of the group "Global", asked of the
+    // "VXViewerControl" listener; the default when there is no listener, it reports an error, or the entry
+    // is missing or not an integer.
     static size_t getConfiguredWidth(const std::string& name, size_t defaultWidth);
-    // How the pools read "ThreadPoolSizes" of the group "Global". The reader may throw (no settings service
-    // yet); with none installed, every pool keeps its default width.
-    using SettingReader = std::function<VXSD()>;
-    static void setSizesReader(SettingReader reader);
 
 protected:
     // The work of one pool thread; the default serves the queue until it is closed and empty.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -23,15 +24,38 @@ static const bool sMainThreadMarked = is_main_thread();
 
 namespace
 {
-// Installs a "ThreadPoolSizes" reader for the test's duration.
+// Answers "ThreadPoolSizes" requests on "VXViewerControl" for the test's duration, the way the settings
+// service does: the value under "value", or the reader's exception text under "error".
 class SizesReader
 {
 public:
-    explicit SizesReader(VX::ThreadPoolBase::SettingReader reader)
+    explicit SizesReader(std::function<VXSD()> reader)
     {
-        VX::ThreadPoolBase::setSizesReader(std::move(reader));
+        mConnection = VXEventPumps::getInstance()
+                          ->getOrCreate("VXViewerControl")
+                          .listen("threadpool_test_sizes",
+                                  [reader](const VXSD& request)
+                                  {
+                                      VXSD answer = VXSD::emptyMap();
+                                      try
+                                      {
+                                          if (request["group"].asString() == "Global" &&
+                                              request["key"].asString() == "ThreadPoolSizes")
+                                          {
+                                              answer["value"] = reader();
+                                          }
+                                      }
+                                      catch (const std::exception& error)
+                                      {
+                                          answer["error"] = VXSD(error.what());
+                                      }
+                                      VXEventPumps::getInstance()->post(request["reply"].asString(), answer);
+                                      return false;
+                                  });
     }
-    ~SizesReader() { VX::ThreadPoolBase::setSizesReader(nullptr); }
+
+private:
+    boost::signals2::scoped_connection mConnection;
 };
 
 VXSD sizesWith(const std::string& name, const VXSD& width)
