@@ -4,6 +4,7 @@
 #include "vxerror.h"
 #include "vxframetimer.h"
 #include "vxmemoryinfo.h"
+#include "vxtrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,12 @@
 
 namespace
 {
+// Recorded in megabytes from figures kept in kilobytes.
+VXTrace::SampleStatHandle<double> sAllocatedMemStat("allocated_mem", "active memory in use by application", "MB",
+                                                    1.0 / 1024.0);
+VXTrace::SampleStatHandle<double> sVirtualMemStat("virtual_mem", "virtual memory assigned to application", "MB",
+                                                  1.0 / 1024.0);
+
 // Written by whichever thread refreshes, read by any: each figure is whole on its own.
 std::atomic<uint32_t> sAllocatedMemKB{0};
 std::atomic<uint32_t> sAllocatedPageSizeKB{0};
@@ -108,6 +115,8 @@ void VXMemory::updateMemoryInfo()
     VXMemoryInfo::buildStatsMap(&figures);
     setFigures(figures.mAllocatedMemKB, figures.mAllocatedPageSizeKB, figures.mAvailPhysicalMemKB,
                static_cast<int32_t>(std::min<uint32_t>(figures.mAvailPageFileMB, std::numeric_limits<int32_t>::max())));
+    VXTrace::sampleLevel(sVirtualMemStat, figures.mAllocatedPageSizeKB);
+    VXTrace::sampleLevel(sAllocatedMemStat, figures.mAllocatedMemKB);
 
     // A working set above the ceiling leaves no room at all rather than a wrapped-around huge figure.
     const uint32_t ceiling = sMaxHeapSizeKB.load(std::memory_order_relaxed);

@@ -3,10 +3,13 @@
 
 #include "vxerror.h"
 #include "vxframetimer.h"
+#include "vxtrace.h"
+#include "vxtracethreadrecorder.h"
 #include "vxvalue_logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -103,4 +106,42 @@ TEST_F(VXMemoryTest, PressureFactorIsComputedOncePerFrame)
     const float first = factorAfterFrame(100, 0.01);
     VXMemory::setFigures(1, 1, 1, 1000);
     EXPECT_EQ(VXMemory::getMemoryPressureFactor(), first);
+}
+
+TEST_F(VXMemoryTest, RefreshSamplesTheFiguresInMegabytes)
+{
+    using SampleStat = VXTrace::StatType<VXTrace::SampleAccumulator>;
+    struct Case
+    {
+        const char* name;
+        const char* description;
+        uint32_t (*figureKB)();
+    };
+    const Case cases[] = {
+        {"allocated_mem", "active memory in use by application", &VXMemory::getAllocatedMemKB},
+        {"virtual_mem", "virtual memory assigned to application", &VXMemory::getAllocatedPageSizeKB},
+    };
+    // A thread of its own, so the samples land in a recording this test owns.
+    std::thread thread(
+        [&]
+        {
+            VXTrace::ThreadRecorder recorder;
+            VXTrace::AccumulatorBufferGroup target;
+            recorder.activate(&target);
+            VXMemory::updateMemoryInfo();
+            recorder.deactivate(&target);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                SampleStat* stat = SampleStat::getInstance(c.name);
+                ASSERT_NE(nullptr, stat);
+                EXPECT_EQ(c.description, stat->getDescription());
+                EXPECT_STREQ("MB", stat->getUnitLabel());
+                const VXTrace::SampleAccumulator& sample = target.mSamples[stat->getIndex()];
+                ASSERT_TRUE(sample.mHasValue);
+                EXPECT_GT(c.figureKB(), 0u);
+                EXPECT_DOUBLE_EQ(static_cast<double>(c.figureKB()) / 1024.0, sample.mLastValue);
+            }
+        });
+    thread.join();
 }
