@@ -29,17 +29,10 @@ std::mutex& registryMutex()
     static std::mutex mutex;
     return mutex;
 }
-std::set<VXLeap*>& registry()
+std::set<VXLeap*>& leapRegistry()
 {
     static std::set<VXLeap*> instances;
     return instances;
-}
-
-std::string newUUIDText()
-{
-    VXUUID id;
-    id.generate();
-    return id.asString();
 }
 
 std::string lower(std::string text)
@@ -52,25 +45,25 @@ std::string lower(std::string text)
 VXLeap::VXLeap()
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    registry().insert(this);
+    leapRegistry().insert(this);
 }
 
 VXLeap::~VXLeap()
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    registry().erase(this);
+    leapRegistry().erase(this);
 }
 
 std::vector<VXLeap*> VXLeap::instances()
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    return std::vector<VXLeap*>(registry().begin(), registry().end());
+    return std::vector<VXLeap*>(leapRegistry().begin(), leapRegistry().end());
 }
 
 size_t VXLeap::instanceCount()
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    return registry().size();
+    return leapRegistry().size();
 }
 
 void VXLeap::deleteAll()
@@ -81,7 +74,7 @@ void VXLeap::deleteAll()
         bool live;
         {
             std::lock_guard<std::mutex> lock(registryMutex());
-            live = registry().count(leap) != 0;
+            live = leapRegistry().count(leap) != 0;
         }
         if (live)
         {
@@ -202,7 +195,7 @@ private:
 VXLeapImpl::VXLeapImpl(const VXProcess::Params& cparams)
     : mDesc(cparams.desc.isProvided() ? cparams.desc() : std::string()),
       mDonePump(std::make_unique<VXEventStream>("VXLeap", true)),
-      mReplyPump(std::make_unique<VXEventStream>(newUUIDText())),
+      mReplyPump(std::make_unique<VXEventStream>(VXUUID::makeNew().asString())),
       mListener(std::make_unique<VXLeapListener>([this](VXEventPump& pump, const std::string& listener)
                                                  { return relay(pump, listener); }))
 {

@@ -18,16 +18,10 @@ const Operation sOperations[] = {
     {"ping", {nullptr, nullptr}},   {"getFeatures", {nullptr, nullptr}}, {"getFeature", {"feature", nullptr}},
 };
 
-std::string newUUIDText()
-{
-    VXUUID id;
-    id.generate();
-    return id.asString();
-}
 } // namespace
 
 VXLeapListener::VXLeapListener(const ConnectFunc& connect)
-    : mConnect(connect), mPump(std::make_unique<VXEventStream>(newUUIDText()))
+    : mConnect(connect), mPump(std::make_unique<VXEventStream>(VXUUID::makeNew().asString()))
 {
     mRequests = mPump->listen("VXLeapListener", [this](const VXSD& request) { return dispatch(request); });
 }

@@ -28,7 +28,7 @@ struct Registry
     std::function<void(const VXSD&)> mQueue;
 };
 
-Registry& registry()
+Registry& testerRegistry()
 {
     // Never destroyed: collectors may be looked up from other threads while the program exits.
     static Registry* sRegistry = new Registry;
@@ -37,7 +37,7 @@ Registry& registry()
 
 std::vector<VXMetricPerformanceTesterBasic*> snapshot()
 {
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     std::vector<VXMetricPerformanceTesterBasic*> testers;
     for (const auto& entry : reg.mTesters)
@@ -63,7 +63,7 @@ VXMetricPerformanceTesterBasic::VXMetricPerformanceTesterBasic(std::string name)
 VXMetricPerformanceTesterBasic::~VXMetricPerformanceTesterBasic()
 {
     // A collector deleted other than by cleanupClass must not leave a dangling entry behind.
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     auto it = reg.mTesters.find(mName);
     if (it != reg.mTesters.end() && it->second == this)
@@ -79,7 +79,7 @@ bool VXMetricPerformanceTesterBasic::addTester(VXMetricPerformanceTesterBasic* t
         VX_ERRS() << "ASSERT (tester != NULL)" << VX_ENDL;
         return false;
     }
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     {
         std::lock_guard<std::mutex> lock(reg.mMutex);
         if (reg.mTesters.find(tester->getTesterName()) == reg.mTesters.end())
@@ -94,7 +94,7 @@ bool VXMetricPerformanceTesterBasic::addTester(VXMetricPerformanceTesterBasic* t
 
 VXMetricPerformanceTesterBasic* VXMetricPerformanceTesterBasic::getTester(const std::string& name)
 {
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     auto it = reg.mTesters.find(name);
     return it == reg.mTesters.end() ? nullptr : it->second;
@@ -102,14 +102,14 @@ VXMetricPerformanceTesterBasic* VXMetricPerformanceTesterBasic::getTester(const 
 
 bool VXMetricPerformanceTesterBasic::isMetricLogRequested(const std::string& name)
 {
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     return reg.mMetricLogOn && (reg.mLogName == name || reg.mLogName == "metric");
 }
 
 void VXMetricPerformanceTesterBasic::setMetricLog(bool on, const std::string& logName)
 {
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     reg.mMetricLogOn = on;
     reg.mLogName = logName;
@@ -117,7 +117,7 @@ void VXMetricPerformanceTesterBasic::setMetricLog(bool on, const std::string& lo
 
 void VXMetricPerformanceTesterBasic::setRecordQueue(std::function<void(const VXSD&)> queue)
 {
-    Registry& reg = registry();
+    Registry& reg = testerRegistry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     reg.mQueue = std::move(queue);
 }
@@ -126,7 +126,7 @@ void VXMetricPerformanceTesterBasic::cleanupClass()
 {
     std::map<std::string, VXMetricPerformanceTesterBasic*> testers;
     {
-        Registry& reg = registry();
+        Registry& reg = testerRegistry();
         std::lock_guard<std::mutex> lock(reg.mMutex);
         testers.swap(reg.mTesters);
     }
@@ -154,7 +154,7 @@ void VXMetricPerformanceTesterBasic::outputTestResults()
     outputTestRecord(&sd);
     std::function<void(const VXSD&)> queue;
     {
-        Registry& reg = registry();
+        Registry& reg = testerRegistry();
         std::lock_guard<std::mutex> lock(reg.mMutex);
         queue = reg.mQueue;
     }

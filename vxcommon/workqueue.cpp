@@ -21,7 +21,7 @@ struct Registry
     unsigned long counter = 0;
 };
 
-Registry& registry()
+Registry& queueRegistry()
 {
     // Never destroyed: static queues ("mainloop") leave it while the program's statics go away.
     static Registry* sRegistry = new Registry();
@@ -57,7 +57,7 @@ void detail::log_rethrow_from_postto()
 WorkQueueBase::WorkQueueBase(const std::string& name, bool autoShutdown)
     : mName(name), mSelf(this, [](WorkQueueBase*) {})
 {
-    Registry& reg = registry();
+    Registry& reg = queueRegistry();
     {
         std::lock_guard<std::mutex> lock(reg.mutex);
         if (mName.empty())
@@ -112,7 +112,7 @@ void WorkQueueBase::retire()
         }
     }
     {
-        Registry& reg = registry();
+        Registry& reg = queueRegistry();
         std::lock_guard<std::mutex> lock(reg.mutex);
         auto found = reg.queues.find(mName);
         if (found != reg.queues.end() && found->second == this)
@@ -137,7 +137,7 @@ void WorkQueueBase::retire()
 
 std::shared_ptr<WorkQueueBase> WorkQueueBase::getInstance(const std::string& name)
 {
-    Registry& reg = registry();
+    Registry& reg = queueRegistry();
     std::lock_guard<std::mutex> lock(reg.mutex);
     auto found = reg.queues.find(name);
     if (found == reg.queues.end())
