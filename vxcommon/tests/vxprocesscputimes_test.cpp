@@ -11,14 +11,20 @@ TEST(VXProcessCPUTimesTest, BusyLoopAddsUserTimeAndSamplesNeverDecrease)
     uint64_t system0 = 0;
     vx_process_cpu_times(&user0, &system0);
 
+    // Spin until the process clock says 50 ms of processor time went by (a loaded machine gives the test less
+    // processor per wall second); the wall-clock cap keeps a broken clock from hanging the test.
     volatile uint64_t sink = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200))
+    uint64_t spentUser = user0;
+    uint64_t spentSystem = system0;
+    while ((spentUser - user0) + (spentSystem - system0) < 60000u &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
     {
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 100000; ++i)
         {
             sink = sink + uint64_t(i);
         }
+        vx_process_cpu_times(&spentUser, &spentSystem);
     }
 
     uint64_t user1 = 0;

@@ -215,14 +215,16 @@ TEST_F(VXQueuedThreadTest, ShutdownWithAPassStillRunningLeavesItToTheThread)
 {
     ValueLogCapture log;
     auto thread = std::make_unique<VXQueuedThread>("qt-active");
-    ASSERT_TRUE(thread->addRequest(makeRequest(*thread, 0, 0, 5500ms)));
+    // Longer than the 5 s shutdown wait even when a loaded machine stretches that wait's polling, and well
+    // inside the thread base's further wait before it would kill the thread.
+    ASSERT_TRUE(thread->addRequest(makeRequest(*thread, 0, 0, 8000ms)));
     while (journal->passCount() == 0)
     {
         std::this_thread::sleep_for(1ms);
     }
     const auto start = Clock::now();
     thread.reset();
-    EXPECT_LT(Clock::now() - start, 12s);
+    EXPECT_LT(Clock::now() - start, 20s);
     EXPECT_TRUE(log.contains("~VXQueuedThread (qt-active) timed out!"));
     EXPECT_TRUE(log.contains("~VXQueuedThread() called with active requests!"));
     // The pass returned within the thread base's wait and the thread released its request itself.
