@@ -76,7 +76,7 @@ struct Registry
     std::function<std::string()> mAppStatusSource;
 
     std::mutex mWaitersMutex;
-    std::set<VXCoros::Waiter*> mWaiters;
+    VXCoros::Waiter* mFirstWaiter = nullptr;
 };
 
 Registry& registry()
@@ -487,6 +487,14 @@ void VXCoros::setStatus(const std::string& status)
     data.mStatus = status;
 }
 
+std::string VXCoros::exchangeStatus(std::string status)
+{
+    CoroData& data = currentCoroData();
+    std::lock_guard<std::mutex> lock(registry().mMutex);
+    data.mStatus.swap(status);
+    return status;
+}
+
 bool VXCoros::get_consuming()
 {
     return currentCoroData().mConsuming;
@@ -506,7 +514,7 @@ void VXCoros::checkStop()
     {
         VX_THROW(Shutdown(SHUTDOWN_TEXT));
     }
-    if (getName().empty())
+    if (currentCoroData().mName.empty())
     {
         return;
     }
@@ -565,14 +573,30 @@ VXCoros::Waiter::Waiter(const std::string& name, wake_t wake) : mName(name), mWa
 {
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
-    reg.mWaiters.insert(this);
+    mNext = reg.mFirstWaiter;
+    if (mNext)
+    {
+        mNext->mPrev = this;
+    }
+    reg.mFirstWaiter = this;
 }
 
 VXCoros::Waiter::~Waiter()
 {
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
-    reg.mWaiters.erase(this);
+    if (mPrev)
+    {
+        mPrev->mNext = mNext;
+    }
+    else
+    {
+        reg.mFirstWaiter = mNext;
+    }
+    if (mNext)
+    {
+        mNext->mPrev = mPrev;
+    }
 }
 
 void VXCoros::wakeWaiters(const std::string& why, const std::exception_ptr& error)
@@ -580,7 +604,7 @@ void VXCoros::wakeWaiters(const std::string& why, const std::exception_ptr& erro
     Registry& reg = registry();
     // Held while waking: a waiter cannot be destroyed under our feet, and wake() only hands the exception over.
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
-    for (Waiter* waiter : reg.mWaiters)
+    for (Waiter* waiter = reg.mFirstWaiter; waiter; waiter = waiter->mNext)
     {
         VX_DEBUGS("vxeventcoro") << waiter->mName << why << VX_ENDL;
         waiter->mWake(error);

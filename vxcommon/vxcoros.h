@@ -65,6 +65,8 @@ public:
     static std::string getName();
     static std::string getStatus();
     static void setStatus(const std::string& status);
+    // Sets the status and returns the previous one, under one lock and without copying either text.
+    static std::string exchangeStatus(std::string status);
     static bool get_consuming();
     // Fatal on a main coroutine.
     static void set_consuming(bool consuming);
@@ -94,6 +96,9 @@ public:
         friend class VXCoros;
         std::string mName;
         wake_t mWake;
+        // Links of the registry's list of waits: joining and leaving it allocates nothing.
+        Waiter* mPrev = nullptr;
+        Waiter* mNext = nullptr;
     };
 
     // To be called where a wait resumes: tells the address sanitizer which stack is running, so that an

@@ -24,7 +24,14 @@ VXEventPumpOrPumpName::VXEventPumpOrPumpName(const std::string& name)
 namespace
 {
 typedef boost::fibers::promise<VXSD> Promise;
-typedef std::shared_ptr<Promise> PromisePtr;
+// The promise and the listener's name in one block, so that each of the wait's two callbacks holds a single
+// pointer instead of copying the name.
+struct WaitState
+{
+    Promise mPromise;
+    std::string mName;
+};
+typedef std::shared_ptr<WaitState> PromisePtr;
 
 // A copy that shares nothing with the original: use counts of shared values are not atomic, and the reply
 // may come from a thread other than the waiting coroutine's.
@@ -95,8 +102,8 @@ struct WaitHooks
 class StatusScope
 {
 public:
-    explicit StatusScope(const std::string& status) : mSaved(VXCoros::getStatus()) { VXCoros::setStatus(status); }
-    ~StatusScope() { VXCoros::setStatus(mSaved); }
+    explicit StatusScope(std::string status) : mSaved(VXCoros::exchangeStatus(std::move(status))) {}
+    ~StatusScope() { VXCoros::exchangeStatus(std::move(mSaved)); }
     StatusScope(const StatusScope&) = delete;
     StatusScope& operator=(const StatusScope&) = delete;
 
@@ -116,31 +123,33 @@ void postAndSuspendSetup(const char* callerName, const std::string& listenerName
     }
 
     hooks.mWaiter.emplace(listenerName,
-                          [promise, listenerName](const std::exception_ptr& error)
+                          // A plain pointer: the wait state outlives the registration, whose end waits for
+                          // a wake in progress.
+                          [wait = promise.get()](const std::exception_ptr& error)
                           {
                               try
                               {
-                                  promise->set_exception(error);
+                                  wait->mPromise.set_exception(error);
                               }
                               catch (const boost::fibers::future_error&)
                               {
                                   VX_WARNS("vxeventcoro")
-                                      << listenerName << " couldn't throw Stopping because promise already set"
+                                      << wait->mName << " couldn't throw Stopping because promise already set"
                                       << VX_ENDL;
                               }
                           });
 
     hooks.mReply = replyPump.getPump().listen(listenerName,
-                                              [promise, listenerName, consuming](const VXSD& reply)
+                                              [promise, consuming](const VXSD& reply)
                                               {
                                                   try
                                                   {
-                                                      promise->set_value(unsharedCopy(reply));
+                                                      promise->mPromise.set_value(unsharedCopy(reply));
                                                   }
                                                   catch (const boost::fibers::future_error& e)
                                                   {
                                                       VX_DEBUGS("vxeventcoro")
-                                                          << "promise already satisfied in '" << listenerName
+                                                          << "promise already satisfied in '" << promise->mName
                                                           << "': " << e.what() << VX_ENDL;
                                                       return false;
                                                   }
@@ -186,9 +195,10 @@ namespace vxcoro
 VXSD postAndSuspend(const VXSD& event, const VXEventPumpOrPumpName& requestPump, const VXEventPumpOrPumpName& replyPump,
                     const VXSD& replyPumpNamePath)
 {
-    auto promise = std::make_shared<Promise>();
-    boost::fibers::future<VXSD> future = promise->get_future();
-    const std::string listenerName = listenerNameForCoro();
+    auto promise = std::make_shared<WaitState>();
+    boost::fibers::future<VXSD> future = promise->mPromise.get_future();
+    promise->mName = listenerNameForCoro();
+    const std::string& listenerName = promise->mName;
     WaitHooks hooks;
     postAndSuspendSetup("postAndSuspend()", listenerName, promise, event, requestPump, replyPump, replyPumpNamePath,
                         hooks);
@@ -207,9 +217,10 @@ VXSD postAndSuspendWithTimeout(const VXSD& event, const VXEventPumpOrPumpName& r
                                const VXEventPumpOrPumpName& replyPump, const VXSD& replyPumpNamePath, float timeout,
                                const VXSD& timeoutResult)
 {
-    auto promise = std::make_shared<Promise>();
-    boost::fibers::future<VXSD> future = promise->get_future();
-    const std::string listenerName = listenerNameForCoro();
+    auto promise = std::make_shared<WaitState>();
+    boost::fibers::future<VXSD> future = promise->mPromise.get_future();
+    promise->mName = listenerNameForCoro();
+    const std::string& listenerName = promise->mName;
     WaitHooks hooks;
     postAndSuspendSetup("postAndSuspendWithTimeout()", listenerName, promise, event, requestPump, replyPump,
                         replyPumpNamePath, hooks);
@@ -239,8 +250,8 @@ VXSD postAndSuspendWithTimeout(const VXSD& event, const VXEventPumpOrPumpName& r
 
 void waitForNextFrame()
 {
-    VXCoros::checkStop();
-    StatusScope status("waiting for next frame");
+    // No status scope of its own: the wait's "waiting for mainloop" replaces it at once, and the setup checks
+    // for a stop before anything else.
     postAndSuspend(VXSD(), VXEventPumpOrPumpName(), VXEventPumpOrPumpName("mainloop"), VXSD());
 }
 

@@ -236,9 +236,10 @@ boost::signals2::connection VXEventPump::listen_impl(const std::string& name, co
 
     std::lock_guard<std::mutex> lock(mConnectionListMutex);
     float placement = 1.0f;
+    auto found = mConnections.end();
     if (!name.empty())
     {
-        auto found = mConnections.find(name);
+        found = mConnections.find(name);
         if (found != mConnections.end() && found->second.connected())
         {
             VX_THROW(DupListenerName("Attempt to register duplicate listener name '" + name + "' on " + className() +
@@ -318,7 +319,8 @@ boost::signals2::connection VXEventPump::listen_impl(const std::string& name, co
     boost::signals2::connection connection = signal->connect(placement, listener, boost::signals2::at_back);
     if (!name.empty())
     {
-        mConnections[name] = connection;
+        // The table is locked throughout, so the lookup above still holds.
+        mConnections.insert_or_assign(found, name, connection);
     }
     return connection;
 }
