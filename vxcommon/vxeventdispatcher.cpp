@@ -237,9 +237,11 @@ void VXDispatchListener::callSingle(const VXSD& event)
     {
         return;
     }
-    if (!result.type() == VXSD::TypeMap)
+    if (result.type() != VXSD::TypeMap)
     {
-        result = vxsd::map("data", result);
+        VXSD wrapped = VXSD::emptyMap();
+        wrapped["data"] = result;
+        result = wrapped;
     }
     postReply(result, event, "reply");
 }
