@@ -30,6 +30,7 @@ struct WaitState
 {
     Promise mPromise;
     std::string mName;
+    bool mConsuming = false;
 };
 typedef std::shared_ptr<WaitState> PromisePtr;
 
@@ -116,7 +117,7 @@ void postAndSuspendSetup(const char* callerName, const std::string& listenerName
                          const VXEventPumpOrPumpName& replyPump, const VXSD& replyPumpNamePath, WaitHooks& hooks)
 {
     VXCoros::checkStop();
-    const bool consuming = VXCoros::get_consuming();
+    promise->mConsuming = VXCoros::get_consuming();
     if (!replyPump)
     {
         VX_ERRS() << "replyPump required for " << callerName << VX_ENDL;
@@ -140,7 +141,7 @@ void postAndSuspendSetup(const char* callerName, const std::string& listenerName
                           });
 
     hooks.mReply = replyPump.getPump().listen(listenerName,
-                                              [promise, consuming](const VXSD& reply)
+                                              [promise](const VXSD& reply)
                                               {
                                                   try
                                                   {
@@ -153,7 +154,7 @@ void postAndSuspendSetup(const char* callerName, const std::string& listenerName
                                                           << "': " << e.what() << VX_ENDL;
                                                       return false;
                                                   }
-                                                  return consuming;
+                                                  return promise->mConsuming;
                                               });
 
     if (requestPump)
