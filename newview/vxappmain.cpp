@@ -27,9 +27,10 @@ int main(int argc, char** argv)
     {
         VX_INFOS("AppInit") << "argument: " << argv[i] << VX_ENDL;
     }
-    VX_INFOS("AppInit") << "Built so far: structured data and its forms, strings, identifiers, logging, "
-                           "timers, singletons and event pumps. Not built yet: settings, the window, login "
-                           "and the world; exiting."
+    VX_INFOS("AppInit") << "Built so far: the base libraries (structured data and its forms, strings, identifiers, "
+                           "logging, threads, work queues, coroutines, child processes, statistics, settings groups "
+                           "and XML trees). Not built yet: the application's start-up, the window, login and the "
+                           "world; exiting."
                         << VX_ENDL;
 
     VXCommon::cleanupClass();
