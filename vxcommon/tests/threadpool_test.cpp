@@ -5,7 +5,7 @@
 #include "vxevents.h"
 #include "vxsd.h"
 #include "vxthread.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(ThreadPoolTest, ConfiguredWidthTakesOnlyIntegerEntries)
     {
         SCOPED_TRACE(c.what);
         SizesReader reader([&] { return c.sizes; });
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_EQ(c.expected, VX::ThreadPoolBase::getConfiguredWidth("General", 3));
         if (c.warning)
         {
@@ -101,11 +101,11 @@ TEST(ThreadPoolTest, SettingsFailureKeepsTheDefaultWithAWarning)
 {
     {
         SizesReader reader([]() -> VXSD { throw std::runtime_error("settings are down"); });
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_EQ(2u, VX::ThreadPoolBase::getConfiguredWidth("General", 2));
         EXPECT_TRUE(log.contains("Can't check 'ThreadPoolSizes': settings are down"));
     }
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_EQ(4u, VX::ThreadPoolBase::getConfiguredWidth("General", 4));
     EXPECT_TRUE(log.contains("Can't check 'ThreadPoolSizes': No VXViewerControl listener instantiated"));
 }
@@ -163,7 +163,7 @@ TEST(ThreadPoolTest, WidthZeroRunsNothingAndCloseDropsTheQueueWithAWarning)
     ASSERT_TRUE(pool.getQueue().post([&] { ran = true; }));
     std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(ran);
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     pool.close();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(log.contains("dropped 1 queued items"));
@@ -192,7 +192,7 @@ TEST(ThreadPoolTest, ApplicationQuittingClosesAnAutoShutdownPoolAfterTheQueuedWo
 TEST(ThreadPoolTest, CloseIsBoundedWhenMuchWorkIsStillQueued)
 {
     // Recorders are set up before any thread logs.
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VX::ThreadPool pool("bounded-drain", 2, 100000, false);
     pool.start();
     std::atomic<int> ran{0};
@@ -218,7 +218,7 @@ TEST(ThreadPoolTest, CloseAbandonsAThreadStuckInAnItemAfterTheJoinTime)
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         VX::ThreadPool pool("stuck-item", 1, 16, false);
         pool.start();
         pool.getQueue().post(

@@ -4,7 +4,7 @@
 #include "vxerror.h"
 #include "vxevents.h"
 #include "vxtimer.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(VXAppStatusTest, ConstructionAnnouncesRunningAndDestructionStopped)
                 std::_Exit(2);
             }
             StatusEvents events;
-            ValueLogCapture log;
+            vxtest::LogCapture log;
             {
                 TestApp app;
                 EXPECT_EQ(VXApp::instance(), &app);
@@ -85,7 +85,7 @@ TEST(VXAppStatusTest, QuittingIsAnnouncedOnceAndNotOverAnError)
         []
         {
             StatusEvents events;
-            ValueLogCapture log;
+            vxtest::LogCapture log;
             VXApp::setStatus(VXApp::STATUS_RUNNING);
             VXApp::setQuitting();
             VXApp::setQuitting();
@@ -110,7 +110,7 @@ TEST(VXAppStatusTest, UnknownStatusIsStoredAndNamedByItsDigits)
         []
         {
             StatusEvents events;
-            ValueLogCapture log;
+            vxtest::LogCapture log;
             VXApp::setStatus(static_cast<VXApp::Status>(7));
             EXPECT_TRUE(log.contains("status: 7"));
             EXPECT_EQ(events.mStatuses, std::vector<std::string>{"7"});

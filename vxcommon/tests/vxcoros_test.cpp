@@ -4,7 +4,7 @@
 #include "vxcoroutil_test.h"
 #include "vxeventcoro.h"
 #include "vxevents.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +212,7 @@ TEST_F(VXCorosTest, InstalledStatusSourceWins)
 
 TEST_F(VXCorosTest, StopExceptionEndsCoroutineQuietly)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXCoros::getInstance()->launch("quietStop", []() { VX_THROW(VXCoros::Stopping("viewer is stopping")); });
     EXPECT_TRUE(log.contains("coroutine quietStop terminating because viewer is stopping")) << log.text();
     EXPECT_NO_THROW(VXCoros::getInstance()->rethrow());
@@ -220,7 +220,7 @@ TEST_F(VXCorosTest, StopExceptionEndsCoroutineQuietly)
 
 TEST_F(VXCorosTest, ContinueErrorIsLoggedNotRethrown)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXCoros::getInstance()->launch("continueErr", []() { throw VXContinueError("carry on"); });
     EXPECT_TRUE(log.contains("coroutine continueErr")) << log.text();
     EXPECT_NO_THROW(VXCoros::getInstance()->rethrow());
@@ -228,7 +228,7 @@ TEST_F(VXCorosTest, ContinueErrorIsLoggedNotRethrown)
 
 TEST_F(VXCorosTest, OtherExceptionsSurfaceOnMainLoopOldestFirst)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXCoros::getInstance()->launch("failFirst", []() { throw std::runtime_error("first"); });
     VXCoros::getInstance()->launch("failSecond", []() { throw std::logic_error("second"); });
     try
@@ -249,7 +249,7 @@ TEST_F(VXCorosTest, OtherExceptionsSurfaceOnMainLoopOldestFirst)
 TEST_F(VXCorosTest, ListingShowsRecordsWithStatus)
 {
     Parked parked("listed");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXCoros::getInstance()->printActiveCoroutines("now");
     EXPECT_TRUE(log.contains("Number of active coroutines now: ")) << log.text();
     EXPECT_TRUE(log.contains("-------------- List of active coroutines ------------")) << log.text();

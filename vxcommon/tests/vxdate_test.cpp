@@ -4,7 +4,7 @@
 #include "vxstring.h"
 
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +164,12 @@ TEST(VXDateTest, MalformedTextFailsAndLeavesDate)
 TEST(VXDateTest, TextConstructorZeroesUnreadableTextWithWarning)
 {
     {
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         const VXDate date(std::string("1969-12-31T23:59:59Z"));
         EXPECT_EQ(date.secondsSinceEpoch(), 0.0);
         EXPECT_TRUE(log.contains("date 1969-12-31T23:59:59Z failed to parse; ZEROING IT OUT")) << log.text();
     }
-    ValueLogCapture quiet;
+    vxtest::LogCapture quiet;
     const VXDate good(std::string("2024-05-01T12:30:00Z"));
     EXPECT_EQ(quiet.text(), "");
     EXPECT_EQ(good.secondsSinceEpoch(), 1714566600.0);

@@ -4,7 +4,7 @@
 #include "vxcoros.h"
 #include "vxcoroutil_test.h"
 #include "vxevents.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_F(VXEventCoroTest, StatusSaysWhatTheWaitIsForAndComesBack)
                                        during = VXCoros::getStatus();
                                        done = true;
                                    });
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXCoros::getInstance()->printActiveCoroutines();
     EXPECT_TRUE(log.contains("statusShown waiting for " + mReplies.getName())) << log.text();
     mReplies.post(VXSD(1));
@@ -258,7 +258,7 @@ TEST_F(VXEventCoroTest, WaitStartedWhileQuittingThrowsAtOnce)
 
 TEST_F(VXEventCoroTest, MainCoroutineInventsListenerNameAndGetsReplyFromAnotherThread)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     std::atomic<bool> received{false};
     std::thread poster(
         [&]()

@@ -1,7 +1,7 @@
 // Class initialisation and clean-up registries: registration order, logging, and a throwing callback.
 #include "vxinitdestroyclass.h"
 
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(VXInitDestroyClassTest, CallbacksRunInRegistrationOrderWithALogLineEach)
     sCalls.clear();
     registry.addCallback("FirstClass::initClass", &FirstClass::initClass);
     registry.addCallback("SecondClass::initClass", &SecondClass::initClass);
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     registry.fireCallbacks();
     EXPECT_EQ("AB", sCalls);
     const std::string text = log.text();
@@ -46,7 +46,7 @@ TEST(VXInitDestroyClassTest, CallbacksRunInRegistrationOrderWithALogLineEach)
 TEST(VXInitDestroyClassTest, EmptyRegistryFiresNothingAndLogsNothing)
 {
     VXCallbackRegistry registry;
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     registry.fireCallbacks();
     EXPECT_EQ(std::string::npos, log.text().find("calling "));
 }
@@ -67,7 +67,7 @@ TEST(VXInitDestroyClassTest, RegistrationHelpersUseTheTypeName)
     const size_t before = VXDestroyClassList::getInstance()->size();
     VXDestroyClass<SecondClass> registration;
     ASSERT_EQ(before + 1, VXDestroyClassList::getInstance()->size());
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     sCalls.clear();
     VXDestroyClassList::getInstance()->fireCallbacks();
     EXPECT_NE(std::string::npos, sCalls.find('b'));

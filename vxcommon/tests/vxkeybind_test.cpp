@@ -1,7 +1,7 @@
 // Tests of key combinations, their matching, editing and stored form.
 #include "vxkeybind.h"
 
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(VXKeyComboListTest, ReadingDamagedDataGivesEmptyValuesNotACrash)
         EXPECT_EQ(VXKeyComboList(notAnArray).count(), 0u);
     }
 
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXSD huge = VXSD::emptyArray();
     for (uint32_t i = 0; i < VXKeyComboList::MAX_ENTRIES + 10; ++i)
     {
@@ -143,7 +143,7 @@ TEST(VXKeyComboListTest, ReplaceMovesACombinationAndGrowsWithEmptyEntries)
     EXPECT_TRUE(list.replace(kEmpty, 1));
     EXPECT_EQ(entries(list), (std::vector<VXKeyCombo>{kEmpty, kEmpty, kEmpty, kA}));
 
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(list.replace(kC, 4000000000u));
     EXPECT_EQ(list.count(), 4u);
     EXPECT_TRUE(log.contains("Key binding position 4000000000"));

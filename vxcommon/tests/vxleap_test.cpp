@@ -7,7 +7,7 @@
 #include "vxsd.h"
 #include "vxsdserialize.h"
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ TEST(VXLeapTest, MalformedFramesKillTheChildWithAWarning)
     for (const auto& c : cases)
     {
         LeapRun run;
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         const size_t before = VXLeap::instanceCount();
         // The child would wait for ever on its input: only the kill ends it.
         ASSERT_TRUE(run.start(c.output, true));
@@ -205,7 +205,7 @@ TEST(VXLeapTest, MalformedFramesKillTheChildWithAWarning)
 TEST(VXLeapTest, StandardErrorIsLoggedByLineAndLeftoversAreReported)
 {
     LeapRun run;
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     const size_t before = VXLeap::instanceCount();
     ASSERT_TRUE(run.start("@ERR\n" + std::string(70, 'z')));
     ASSERT_TRUE(pumpUntil([&] { return VXLeap::instanceCount() == before; }));
@@ -237,7 +237,7 @@ TEST(VXLeapTest, CreationFailuresFollowTheThrowFlag)
 {
     EXPECT_THROW(VXLeap::create("", std::string(" \t "), true), VXLeap::Error);
     EXPECT_EQ(VXLeap::create("", std::string(""), false), nullptr);
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_EQ(VXLeap::create("", std::string("/nonexistent/leap child"), false), nullptr);
     EXPECT_TRUE(log.contains("failed to create process")) << log.text();
     try

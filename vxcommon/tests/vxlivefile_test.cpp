@@ -6,7 +6,7 @@
 #include "vxframetimer.h"
 #include "vxtestutil.h"
 #include "vxtimer.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST_F(VXLiveFileTest, CreationUpdateAndDeletionEachCountOnce)
         {
             std::filesystem::remove(mPath);
         }
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_EQ(file.checkAndReload(), step.reloaded) << "step with action " << step.action;
         if (step.logged)
         {

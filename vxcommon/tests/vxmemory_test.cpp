@@ -5,7 +5,7 @@
 #include "vxframetimer.h"
 #include "vxtrace.h"
 #include "vxtracethreadrecorder.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST_F(VXMemoryTest, LogWithoutRefreshWritesTheCurrentFigures)
 {
     VXError::setDefaultLevel(VXError::LEVEL_INFO);
     VXMemory::setFigures(2048, 1024, 4294967295u, -1);
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXMemory::logMemoryInfo(false);
     EXPECT_TRUE(log.contains("Current allocated physical memory: 2.00 MB"));
     EXPECT_TRUE(log.contains("Current allocated page size: 1.00 MB"));

@@ -3,7 +3,7 @@
 
 #include "vxsdserialize_xml.h"
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -192,7 +192,7 @@ TEST_F(VXMetricPerformanceTesterTest, RecordsAreNumberedAndQueuedToTheLog)
     EXPECT_EQ(fetch->getCurrentCount(), 2u);
 
     VXMetricPerformanceTesterBasic::setRecordQueue(nullptr);
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     fetch->outputTestResults();
     EXPECT_TRUE(log.contains("No metrics log is open: record fetch-3 is not written"));
 }
@@ -218,7 +218,7 @@ TEST_F(VXMetricPerformanceTesterTest, MetricsFileKeepsOnlyRecordsOfLiveCollector
 TEST_F(VXMetricPerformanceTesterTest, DamagedDocumentEndsReadingButKeepsEarlierRecords)
 {
     new FetchTester("fetch");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     std::istringstream file(metricsFile({record("fetch-1", "fetch", 1, 0.5)}) + "<vxsd><map><key>fetch-2</key>\n" +
                             metricsFile({record("fetch-3", "fetch", 1, 0.5)}));
     const VXSD result = VXMetricPerformanceTesterBasic::analyzeMetricsFile(file);
@@ -250,7 +250,7 @@ TEST_F(VXMetricPerformanceTesterTest, ReportComparesLabelsFoundInBothFilesUntilN
 TEST_F(VXMetricPerformanceTesterTest, MissingMetricsAreReportedNotFatal)
 {
     new FetchTester("fetch");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     // Baseline without a figure: it reads as 0. Target without one: that row is left out with a warning.
     const std::string report =
         analyze({record("fetch-1", "fetch", VXSD(), 2.0)}, {record("fetch-1", "fetch", 7, VXSD())});
@@ -261,7 +261,7 @@ TEST_F(VXMetricPerformanceTesterTest, MissingMetricsAreReportedNotFatal)
 TEST_F(VXMetricPerformanceTesterTest, SessionCollectorsCompareWholeSessions)
 {
     new SessionTester("session");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     const std::string report = analyze({record("session-1", "session", 1, 1.0), record("session-2", "session", 1, 1.0)},
                                        {record("session-1", "session", 1, 1.0)});
     EXPECT_EQ(report, std::string(kHeader) + "sessions 2 1\n");
@@ -277,7 +277,7 @@ TEST_F(VXMetricPerformanceTesterTest, NoReportWithoutCollectorsOrInputFiles)
     EXPECT_FALSE(std::filesystem::exists(reportPath));
 
     new FetchTester("fetch");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(VXMetricPerformanceTesterBasic::doAnalysisMetrics("/nonexistent/a", "/nonexistent/b", reportPath));
     EXPECT_FALSE(std::filesystem::exists(reportPath));
     EXPECT_TRUE(log.contains("'-analyzeperformance' error : baseline or current target file inexistent"));

@@ -4,7 +4,7 @@
 #include "vxevents.h"
 #include "vxsd.h"
 #include "vxsdparam.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +300,7 @@ TEST(VXProcessTest, FailedLaunchesReturnNullAndPostTheReason)
     {
         notices.mEvents.clear();
         c.params->postend = ended.getName();
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_FALSE(VXProcess::create(*c.params)) << c.text;
         ASSERT_EQ(notices.mEvents.size(), 1u) << c.text;
         const VXSD& notice = notices.mEvents[0];
@@ -375,7 +375,7 @@ TEST(VXProcessTest, DestructionEndsAttachedChildrenAndLeavesOthersRunning)
         {
             params.attached = c.attached;
         }
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         std::shared_ptr<VXProcess> process = VXProcess::create(params);
         ASSERT_TRUE(process);
         const int pid = int(process->getProcessID());
@@ -409,7 +409,7 @@ TEST(VXProcessTest, DestroyingWithAPendingReadIsQuiet)
     std::shared_ptr<VXProcess> process = VXProcess::create(shellParams("exec sleep 30"));
     ASSERT_TRUE(process);
     EventLog events(process->getReadPipe(VXProcess::STDOUT).getPump());
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     events.mConnection.disconnect();
     process.reset();
     EXPECT_FALSE(log.contains("WARNING"));

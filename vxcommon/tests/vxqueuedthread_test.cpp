@@ -2,7 +2,7 @@
 // that stays bounded with requests still queued.
 #include "vxqueuedthread.h"
 
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST_F(VXQueuedThreadTest, UnthreadedRequestsRunInTheOwnersUpdate)
 
 TEST_F(VXQueuedThreadTest, ShutdownCountsUnprocessedRequestsAndRefusesNewOnes)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     auto thread = std::make_unique<VXQueuedThread>("qt-unprocessed", false);
     ASSERT_TRUE(thread->addRequest(makeRequest(*thread)));
     ASSERT_TRUE(thread->addRequest(makeRequest(*thread)));
@@ -213,7 +213,7 @@ TEST_F(VXQueuedThreadTest, ShutdownIsBoundedWithManyRequestsQueued)
 
 TEST_F(VXQueuedThreadTest, ShutdownWithAPassStillRunningLeavesItToTheThread)
 {
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     auto thread = std::make_unique<VXQueuedThread>("qt-active");
     // Longer than the 5 s shutdown wait even when a loaded machine stretches that wait's polling, and well
     // inside the thread base's further wait before it would kill the thread.

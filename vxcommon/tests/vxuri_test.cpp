@@ -4,7 +4,7 @@
 #include "vxsd.h"
 
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST(VXURIBuildTest, PathKinds)
     {
         EXPECT_EQ(VXURI::buildHTTP("h", c.path).asString(), c.text) << c.path.asString();
     }
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_EQ(VXURI::buildHTTP("h", VXSD(int32_t(5))).asString(), "http://h");
     EXPECT_TRUE(log.contains("Valid path arguments to buildHTTP are array, string, or undef, you passed type2"))
         << log.text();

@@ -1,7 +1,7 @@
 // Tests of VXUriParser: scheme defaulting, parts, normalising and refusal of bad addresses.
 #include "vxuriparser.h"
 
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 

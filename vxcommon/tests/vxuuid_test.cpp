@@ -5,7 +5,7 @@
 #include "vxuuidconstants.h"
 
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST(VXUUIDTest, UpperAndLowerCaseReadAlike)
 TEST(VXUUIDTest, DamagedFormReadsWithWarning)
 {
     VXUUID id;
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_TRUE(id.set("89556747-24cb-43ed-920b47caed15465f"));
     EXPECT_TRUE(log.contains("Warning! Using broken UUID string format")) << log.text();
     EXPECT_EQ(id.asString(), "89556747-24cb-43ed-920b-47caed15465f");
@@ -140,13 +140,13 @@ TEST(VXUUIDTest, MalformedTextGivesNullAndWarning)
     {
         VXUUID id("d2114404-dd59-4a4d-8e6c-49359e91bbf0");
         {
-            ValueLogCapture log;
+            vxtest::LogCapture log;
             EXPECT_FALSE(id.set(c.text)) << c.text;
             EXPECT_TRUE(id.isNull()) << c.text;
             EXPECT_TRUE(log.contains(c.warning)) << c.text << " logged: " << log.text();
         }
         // Validation and quiet parsing log nothing.
-        ValueLogCapture quiet;
+        vxtest::LogCapture quiet;
         EXPECT_FALSE(VXUUID::validate(c.text)) << c.text;
         EXPECT_FALSE(id.set(c.text, false));
         EXPECT_EQ(quiet.text(), "");

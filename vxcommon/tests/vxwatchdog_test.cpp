@@ -3,7 +3,7 @@
 
 #include "vxerror.h"
 #include "vxtimer.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ TEST_F(VXWatchdogTest, PingStateIsKeptWhenThePingCarriesNone)
 TEST_F(VXWatchdogTest, EntryWithoutTimeoutIsNotStarted)
 {
     VXWatchdog watchdog;
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     VXWatchdogTimeout entry("worker");
     entry.start("x");
     EXPECT_TRUE(log.contains("Cant' start watchdog entry - no timeout set"));
@@ -99,7 +99,7 @@ TEST_F(VXWatchdogTest, PingedEntryStaysAliveAndQuietOneIsSetAsideWithAWarning)
     initWithoutThread(watchdog, false, false);
     auto pinged = startedEntry("pinged", 0.2f, "A");
     auto quiet = startedEntry("quiet", 0.05f, "Main:Display");
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     for (int i = 0; i < 6; ++i)
     {
         sleep_milliseconds(25);
@@ -151,7 +151,7 @@ TEST_F(VXWatchdogTest, DelayedCheckResetsEveryEntryAndJudgesNone)
     auto entry = startedEntry("mainloop", 0.01f, "");
     sleep_milliseconds(30);
     ASSERT_FALSE(entry->isAlive());
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     watchdog.run();
     EXPECT_TRUE(log.contains("Watchdog thread delayed: resetting entries."));
     EXPECT_TRUE(watchdog.isWatching(entry.get()));

@@ -3,7 +3,7 @@
 #include "vxworkerthread.h"
 
 #include "vxapr.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDelete
 TEST(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
 {
     // Recorders are set up before any thread logs.
-    ValueLogCapture capture;
+    vxtest::LogCapture capture;
     auto log = std::make_shared<WorkerLog>();
     VXWorkerThread thread("wt-idle-delete");
     auto* worker = new TestWorker(&thread, log);

@@ -3,7 +3,7 @@
 
 #include "vxdigest_testinput.h"
 #include "vxtestutil.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(VXXXHashTest, FinalizedDigestWarnsAndKeepsValue)
     WRXXH64 h;
     h.update(std::string("abc"));
     h.finalize();
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     h.finalize();
     h.update(std::string("more"));
     EXPECT_EQ(h.digest(), WRXXH64::digest(std::string("abc")));

@@ -6,7 +6,7 @@
 #include "vxexception.h"
 #include "vxsd.h"
 #include "vxthread.h"
-#include "vxvalue_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST(WorkQueueTest, FullQueueBlocksPostUntilAnItemIsTaken)
     VX::WorkQueue queue("full-wait", 2, false);
     ASSERT_TRUE(queue.post([] {}));
     ASSERT_TRUE(queue.post([] {}));
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     std::atomic<bool> posted{false};
     std::thread poster(
         [&]
@@ -120,12 +120,12 @@ TEST(WorkQueueTest, TryPostFailsAtOnceWhenFullWithAWarningAndWhenClosedSilently)
     VX::WorkQueue queue("try-post", 1, false);
     ASSERT_TRUE(queue.tryPost([] {}));
     {
-        ValueLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_FALSE(queue.tryPost([] {}));
         EXPECT_TRUE(log.contains("Threadsafe queue push_(lockacquired) queue full 1 >= 1"));
     }
     queue.close();
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(queue.tryPost([] {}));
     EXPECT_FALSE(queue.post([] {}));
     EXPECT_FALSE(log.contains("queue full"));
@@ -194,7 +194,7 @@ TEST(WorkQueueTest, ContinueErrorIsLoggedAndTheRunGoesOnOtherErrorsEndIt)
     queue.post([&] { ++ran; });
     queue.post([] { throw std::logic_error("fatal to the run"); });
     queue.post([&] { ++ran; });
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_THROW(queue.runAvailable(), std::logic_error);
     EXPECT_TRUE(log.contains("VXContinue in work queue"));
     EXPECT_EQ(1, ran);
@@ -235,7 +235,7 @@ TEST(WorkQueueTest, PostToRethrowsTheCallablesErrorOnTheOriginQueue)
     ASSERT_TRUE(origin.postTo(
         target.getWeak(), []() -> int { throw std::out_of_range("bad"); }, [&](int) { replied = true; }));
     EXPECT_NO_THROW(target.runAvailable());
-    ValueLogCapture log;
+    vxtest::LogCapture log;
     EXPECT_THROW(origin.runAvailable(), std::out_of_range);
     EXPECT_TRUE(log.contains("Rethrowing exception from WorkQueueBase::postTo"));
     EXPECT_FALSE(replied);

@@ -3,7 +3,7 @@
 
 #include "vxsdserialize.h"
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ VXSD readSettings(const std::string& path)
 TEST(VXControlFileTest, DefiningFileDeclaresSettingsWithTheirFlags)
 {
     VXControlGroup group("DefiningFile");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(5u, group.loadFromFile(vx_test_data("settings_defaults.xml").string(), true));
     EXPECT_TRUE(capture.contains("Skipping control NotAType with invalid Type in "));
 
@@ -92,7 +92,7 @@ TEST(VXControlFileTest, UnrecognizedUserSettingsArePreservedOrDropped)
     const std::string path = dir.file("user.xml");
     vxtest::writeFile(path, userFile(entry("FutureFeature", "F32", "<real>2.5</real>", "From a newer build") +
                                      entry("NoComment", "S32", "<integer>2</integer>", "")));
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(2u, group.loadFromFile(path, false, true, false));
     EXPECT_TRUE(capture.contains("Control NoComment is missing a comment value. Setting will be marked as PERSIST_NO"));
     EXPECT_EQ(VXControlVariable::PERSIST_FORCED, group.getControl("FutureFeature")->getPersist());
@@ -113,7 +113,7 @@ TEST(VXControlFileTest, UserEntryWithoutCommentUnderStrictCommentsIsSkipped)
     VXControlGroup group("StrictComments");
     const std::string path = dir.file("user.xml");
     vxtest::writeFile(path, userFile(entry("NoComment", "S32", "<integer>2</integer>", "")));
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(0u, group.loadFromFile(path, false, true, true));
     EXPECT_FALSE(group.controlExists("NoComment"));
     EXPECT_TRUE(capture.contains("Skipping control NoComment without a comment in " + path));
@@ -124,7 +124,7 @@ TEST(VXControlFileTest, UnrecognizedGlobalSettingIsAnnounced)
     vxtest::TempDir dir;
     const std::string path = dir.file("user.xml");
     vxtest::writeFile(path, userFile(entry("CfgTestUnknown", "S32", "<integer>2</integer>", "kept")));
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(1u, gSavedSettings.loadFromFile(path, false));
     EXPECT_TRUE(capture.contains("preserving unrecognized Global settings variable CfgTestUnknown"));
     gSavedSettings.cleanup();
@@ -180,7 +180,7 @@ TEST(VXControlFileTest, UnwritablePathFailsAndChangesNothing)
     vxtest::TempDir dir;
     VXControlGroup group("Unwritable");
     group.declareS32("Count", 1, "c")->setValue(VXSD(2));
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     const std::string path = dir.file("missing-folder/settings.xml");
     EXPECT_EQ(0u, group.saveToFile(path, false));
     EXPECT_TRUE(capture.contains("Unable to open settings file: " + path));
@@ -191,7 +191,7 @@ TEST(VXControlFileTest, MissingFileLoadsNothing)
 {
     vxtest::TempDir dir;
     VXControlGroup group("MissingFile");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(0u, group.loadFromFile(dir.file("nope.xml"), false));
     EXPECT_TRUE(capture.contains("Cannot find file " + dir.file("nope.xml") + " to load."));
 
@@ -214,7 +214,7 @@ TEST(VXControlFileTest, UnreadableFileKeepsDefaultsAndIsNeverReplacedByEmptyCont
     VXControlGroup group("Unreadable");
     group.declareS32("ChatFontSize", 1, "size");
     {
-        XmlLogCapture capture;
+        vxtest::LogCapture capture;
         EXPECT_EQ(0u, group.loadFromFile(path, false));
         EXPECT_TRUE(capture.contains("Unable to parse VXSD control file " + path + ". Trying Legacy Method."));
         EXPECT_TRUE(capture.contains("Unable to open control file " + path + " (line 7"));
@@ -245,7 +245,7 @@ TEST(VXControlFileTest, OlderFormSetsDeclaredSettings)
     group.declareVXSD("ExtraData", VXSD(), "c");
     group.declareControl("Rotation", TYPE_QUAT, VXQuaternion().getValue(), "c", SANITY_TYPE_NONE, VXSD(), "",
                          VXControlVariable::PERSIST_NONDEFAULT);
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     const std::string path = vx_test_data("settings_legacy.xml").string();
     EXPECT_EQ(9u, group.loadFromFile(path, false));
     EXPECT_TRUE(capture.contains("VXControlGroup::loadFromFile() : Trying to set \"UnknownSetting\", setting "
@@ -289,7 +289,7 @@ TEST(VXControlFileTest, OlderFormHeadersAreChecked)
         group.declareS32("A", 0, "a");
         const std::string path = dir.file("legacy.xml");
         vxtest::writeFile(path, c.text);
-        XmlLogCapture capture;
+        vxtest::LogCapture capture;
         EXPECT_EQ(0u, group.loadFromFileLegacy(path, true, TYPE_STRING)) << c.text;
         EXPECT_TRUE(capture.contains(c.message)) << c.text;
         EXPECT_EQ(0, group.getS32("A"));

@@ -2,7 +2,7 @@
 #include "vxcontrol.h"
 
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ TEST(VXControlVariableTest, NewDefaultSignalsSanityBeforeCommit)
 
 TEST(VXControlVariableTest, NotationTextOnlyForStructuredSettings)
 {
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     VXControlVariablePtr data = new VXControlVariable("Data", TYPE_VXSD, VXSD(), "Data");
     EXPECT_TRUE(data->setValueFromNotation("{'a':i3}"));
     EXPECT_EQ(3, data->getValue()["a"].asInteger());
@@ -223,7 +223,7 @@ TEST(VXControlGroupTest, RedeclarationKeepsLoadedValueUnderTheNewDefault)
     group.declareF32("Same", 3.f, "Same");
     EXPECT_TRUE(same->isDefault());
 
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     group.declareF32("Level", 5.f, "Level", VXControlVariable::PERSIST_NO);
     EXPECT_TRUE(capture.contains("Control named Level already exists, ignoring new declaration."));
     EXPECT_EQ(3.0, control->getDefault().asReal());
@@ -234,7 +234,7 @@ TEST(VXControlGroupTest, RedeclarationKeepsLoadedValueUnderTheNewDefault)
 TEST(VXControlGroupTest, InvalidTypeDeclaresNothing)
 {
     VXControlGroup group("InvalidType");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(nullptr, group.declareControl("Bad", TYPE_COUNT, VXSD(1), "Bad", SANITY_TYPE_NONE, VXSD(), "",
                                             VXControlVariable::PERSIST_NONDEFAULT));
     EXPECT_TRUE(capture.contains("Invalid type for control Bad"));
@@ -291,7 +291,7 @@ TEST(VXControlGroupTest, TypeNamesMatchExactly)
     }
     EXPECT_EQ(TYPE_COUNT, VXControlGroup::typeStringToEnum("u32"));
     EXPECT_EQ("Color3", VXControlGroup::typeEnumToString(TYPE_COL3));
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ("", VXControlGroup::typeEnumToString(static_cast<eSettingType>(12)));
     EXPECT_TRUE(capture.contains("Invalid control type 12"));
     EXPECT_EQ("NotBetween", VXControlGroup::sanityTypeEnumToString(SANITY_TYPE_NOT_BETWEEN));
@@ -338,7 +338,7 @@ TEST(VXControlTypedTest, ReadsOfAnotherTypeWarnAndFallBack)
                          VXControlVariable::PERSIST_NONDEFAULT);
     group.declareControl("Glow", TYPE_COL4, VXColor4(1.5f, -1.f, 0.f, 1.f).getValue(), "g", SANITY_TYPE_NONE, VXSD(),
                          "", VXControlVariable::PERSIST_NONDEFAULT);
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_EQ(0u, group.getU32("Count"));
     EXPECT_TRUE(capture.contains("Invalid U32 value for Count: S32 i5"));
     EXPECT_FALSE(group.getBOOL("Count"));
@@ -359,7 +359,7 @@ TEST(VXControlTypedTest, WritesOfAnotherTypeChangeNothing)
 {
     VXControlGroup group("TypedWrites");
     group.declareS32("Count", 5, "c");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     group.setU32("Count", 9);
     group.setS32("Missing", 9);
     EXPECT_TRUE(capture.contains("Invalid control Count"));

@@ -2,7 +2,7 @@
 #include "vxcontrolcache.h"
 
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(VXCachedControlTest, WrongTypeHoldsFallbackAndWarns)
 {
     VXControlGroup group("CacheWrongType");
     group.declareS32("Mismatch", 3, "m");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     VXCachedControl<std::string> text(group, "Mismatch");
     EXPECT_EQ("", text());
     EXPECT_TRUE(capture.contains("Invalid string value for Mismatch: S32"));

@@ -3,7 +3,7 @@
 
 #include "vxsd.h"
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST(VXXMLNodeLayersTest, SearchWrapsOnceFromTheLastMatch)
     EXPECT_EQ(list->getFirstChild()->getValue(), "Ay");
     EXPECT_EQ(list->getFirstChild()->getNextSibling()->getValue(), "Bee");
 
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXMLNodePtr none;
     EXPECT_FALSE(VXXMLNode::updateNode(none, layer));
     EXPECT_TRUE(log.contains("Node invalid"));
@@ -101,7 +101,7 @@ TEST(VXXMLNodeLayersTest, SearchWrapsOnceFromTheLastMatch)
 TEST(VXXMLNodeLayersTest, UnreadableFilesFailTheLoad)
 {
     vxtest::TempDir dir;
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXMLNodePtr root;
     EXPECT_FALSE(VXXMLNode::getLayeredXMLNode(root, {}));
     EXPECT_FALSE(VXXMLNode::getLayeredXMLNode(root, {dir.file("nothing.xml")}));
@@ -166,7 +166,7 @@ TEST(VXXMLNodeXmlRpcTest, ArraysAndStructs)
     EXPECT_TRUE(xmlrpc("<value><struct/></value>", &ok).type() == VXSD::TypeUndefined);
     EXPECT_TRUE(ok);
 
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXSD map = xmlrpc("<value><struct><member><name>k</name><value><i4>1</i4></value></member>"
                       "<member><name>k</name><value><i4>2</i4></value></member>"
                       "<member><value><string>anon</string></value></member></struct></value>",
@@ -192,7 +192,7 @@ TEST(VXXMLNodeXmlRpcTest, MalformedValuesFailWithAWarningAndLeaveTheValueUndefin
     };
     for (const auto& [xml, message] : cases)
     {
-        XmlLogCapture log;
+        vxtest::LogCapture log;
         bool ok = true;
         const VXSD value = xmlrpc(xml, &ok);
         EXPECT_FALSE(ok) << xml;

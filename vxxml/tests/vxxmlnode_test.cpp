@@ -2,7 +2,7 @@
 #include "vxxmlnode.h"
 
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -209,7 +209,7 @@ TEST(VXXMLNodeTest, ParseFailuresAreReportedWithLineAndNeverCrash)
     };
     for (const Case& c : cases)
     {
-        XmlLogCapture log;
+        vxtest::LogCapture log;
         VXXMLNodePtr node = new VXXMLNode("keep", false);
         VXXMLNodePtr before = node;
         EXPECT_FALSE(VXXMLNode::parseBuffer(c.text.data(), static_cast<uint32_t>(c.text.size()), node, nullptr));
@@ -245,7 +245,7 @@ TEST(VXXMLNodeTest, HostileInputFailsWithAClearError)
     }
     bomb += "]><a>&e11;</a>";
 
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXMLNodePtr node;
     EXPECT_FALSE(VXXMLNode::parseBuffer(deep.data(), static_cast<uint32_t>(deep.size()), node, nullptr));
     EXPECT_TRUE(log.contains("elements nested deeper than 512 levels on line 1")) << log.text();
@@ -260,7 +260,7 @@ TEST(VXXMLNodeTest, HostileInputFailsWithAClearError)
 TEST(VXXMLNodeTest, FilesAreParsedWithTheirNameInErrorsAndSavedThroughATemporaryFile)
 {
     vxtest::TempDir dir;
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXMLNodePtr node = new VXXMLNode("x", false);
     EXPECT_FALSE(VXXMLNode::parseFile(dir.file("missing.xml"), node, nullptr));
     EXPECT_TRUE(node.isNull());

@@ -1,7 +1,7 @@
 // Tests of typed node values: decimal and hexadecimal scanning, range checks, and the text the writers produce.
 #include "vxxmlnode.h"
 
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST(VXXMLNodeValuesTest, IntegerReadsStopAtTheEndOrAtAnOutOfRangeValue)
 
 TEST(VXXMLNodeValuesTest, OutOfRangeAndLengthMismatchWarn)
 {
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     int32_t value = 0;
     EXPECT_EQ(textNode("-2147483648")->getIntValue(1, &value), 0u);
     EXPECT_TRUE(log.contains("getIntValue: Value outside of valid range.")) << log.text();
@@ -76,7 +76,7 @@ TEST(VXXMLNodeValuesTest, HexadecimalValuesUseFixedWidthDigits)
     EXPECT_EQ(node->getValue(), "FFFFFFFF");
     int32_t asInt = 0;
     {
-        XmlLogCapture log;
+        vxtest::LogCapture log;
         EXPECT_EQ(node->getIntValue(1, &asInt, VXXMLNode::ENCODING_HEX), 0u);
     }
     uint32_t asUnsigned = 0;

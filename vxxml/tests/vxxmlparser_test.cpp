@@ -2,7 +2,7 @@
 #include "vxxmlparser.h"
 
 #include "vxtestutil.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST(VXXmlParserTest, MalformedFileGivesExpatMessageAndLine)
     vxtest::TempDir dir;
     const std::string path = (dir.path() / "bad.xml").string();
     ASSERT_TRUE(vxtest::writeFile(path, "<a>\n<b>\n<c x=1/>\n</a>\n"));
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     RecordingParser parser;
     EXPECT_FALSE(parser.parseFile(path));
     EXPECT_STREQ(parser.getErrorString(), "not well-formed (invalid token)");
@@ -108,7 +108,7 @@ TEST(VXXmlParserTest, FileFailuresOutsideExpatKeepTheirOwnMessage)
     };
     for (const Case& c : cases)
     {
-        XmlLogCapture log;
+        vxtest::LogCapture log;
         RecordingParser parser;
         EXPECT_FALSE(parser.parseFile(c.path)) << c.path;
         EXPECT_EQ(parser.getErrorString(), c.message);

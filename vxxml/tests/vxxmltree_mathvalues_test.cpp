@@ -4,7 +4,7 @@
 #include "v4color.h"
 #include "v4coloru.h"
 #include "vxquaternion.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 #include "vxxmltree.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST_F(VXXmlTreeMathValuesTest, ColourGetterFailsOnlyForMissingOrEmptyText)
     EXPECT_EQ(color, color0);
     // A lone unknown word is only warned about.
     mTree.parseString("<a c=\"Red\"/>");
-    XmlLogCapture capture;
+    vxtest::LogCapture capture;
     EXPECT_TRUE(mTree.getRoot()->getAttributeColor("c", color));
     EXPECT_EQ(color, color0);
     EXPECT_TRUE(capture.contains("invalid color Red"));

@@ -3,7 +3,7 @@
 
 #include "vxtestutil.h"
 #include "vxuuid.h"
-#include "vxxml_logcapture.h"
+#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST(VXXmlTreeTest, MalformedThirdElementLeavesPartialTreeAndWarns)
     vxtest::TempDir dir;
     const std::string path = dir.file("partial.xml");
     ASSERT_TRUE(vxtest::writeFile(path, "<root>\n<one/>\n<two/>\n<three x=></three>\n</root>\n"));
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXmlTree tree;
     EXPECT_FALSE(tree.parseFile(path));
     ASSERT_NE(tree.getRoot(), nullptr);
@@ -165,7 +165,7 @@ TEST(VXXmlTreeTest, DeepNestingIsRefusedWithAClearError)
     {
         doc += "<n>";
     }
-    XmlLogCapture log;
+    vxtest::LogCapture log;
     VXXmlTree tree;
     EXPECT_FALSE(tree.parseString(doc));
     EXPECT_TRUE(log.contains("nested deeper than 1024 levels")) << log.text();

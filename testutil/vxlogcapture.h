@@ -1,4 +1,5 @@
-// Collects the log lines written while it lives, for tests of the value types' warnings.
+// Collects the log lines written while it lives, for tests of warnings (header-only: the test program
+// links the logging library).
 #pragma once
 
 #include "vxerrorcontrol.h"
@@ -7,10 +8,12 @@
 #include <mutex>
 #include <string>
 
-class ValueLogCapture
+namespace vxtest
+{
+class LogCapture
 {
 public:
-    ValueLogCapture()
+    LogCapture()
         : mRecorder(std::make_shared<VXError::GenericRecorder>(
               [this](VXError::ELevel, const std::string& line)
               {
@@ -21,9 +24,9 @@ public:
     {
         VXError::addRecorder(mRecorder);
     }
-    ~ValueLogCapture() { VXError::removeRecorder(mRecorder); }
-    ValueLogCapture(const ValueLogCapture&) = delete;
-    ValueLogCapture& operator=(const ValueLogCapture&) = delete;
+    ~LogCapture() { VXError::removeRecorder(mRecorder); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
     std::string text() const
     {
@@ -37,3 +40,4 @@ private:
     std::string mText;
     VXError::RecorderPtr mRecorder;
 };
+} // namespace vxtest
