@@ -3,6 +3,8 @@
 
 #include "vxerrorcontrol.h"
 
+#include "vxlogcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,33 +17,6 @@ using namespace VXInitParam;
 
 namespace
 {
-// Collects the log lines written while it lives.
-class LogLines
-{
-public:
-    LogLines()
-        : mRecorder(std::make_shared<VXError::GenericRecorder>(
-              [this](VXError::ELevel, const std::string& line)
-              {
-                  std::lock_guard<std::mutex> lock(mMutex);
-                  mText += line + "\n";
-              }))
-    {
-        VXError::addRecorder(mRecorder);
-    }
-    ~LogLines() { VXError::removeRecorder(mRecorder); }
-    std::string text() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-
-private:
-    mutable std::mutex mMutex;
-    std::string mText;
-    VXError::RecorderPtr mRecorder;
-};
 
 enum ParserFeature : unsigned
 {
@@ -439,7 +414,7 @@ TEST(VXInitParamParserTest, InspectWithoutEntryReportsFalse)
 
 TEST(VXInitParamParserTest, SilentParserReportsNothing)
 {
-    LogLines log;
+    vxtest::LogCapture log;
     FullParser parser;
     parser.setParseSilently(true);
     parser.parserWarning("quiet warning");
@@ -628,7 +603,7 @@ TEST(VXInitParamBlockTest, FailedNamedReadDoesNotFallBackToUnnamed)
 {
     EmptySynonym block;
     FullParser parser;
-    LogLines log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(parser.read(block, {"number"}, "not a number"));
     EXPECT_FALSE(block.text.isProvided());
     EXPECT_FALSE(block.number.isProvided());
@@ -650,12 +625,12 @@ TEST(VXInitParamBlockTest, UnknownNameIsRefusedWithWarningUnlessSilent)
     Cell cell;
     FullParser parser;
     {
-        LogLines log;
+        vxtest::LogCapture log;
         EXPECT_FALSE(parser.read(cell, {"colour"}, "red"));
         EXPECT_TRUE(log.contains("Failed to parse parameter \"[colour]\""));
     }
     {
-        LogLines log;
+        vxtest::LogCapture log;
         EXPECT_FALSE(parser.read(cell, {"colour"}, "red", true));
         parser.setParseSilently(true);
         EXPECT_FALSE(parser.read(cell, {"colour"}, "red"));
@@ -753,7 +728,7 @@ TEST(VXInitParamBlockTest, MandatoryDecidesValidationAndResultIsCached)
 {
     Widget widget;
     widget.pair.add().width = 1;
-    LogLines log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(widget.validateBlock());
     EXPECT_TRUE(log.contains("Invalid param \"name\""));
     EXPECT_FALSE(widget.isValidated());
@@ -778,7 +753,7 @@ TEST(VXInitParamBlockTest, MandatoryDecidesValidationAndResultIsCached)
 TEST(VXInitParamBlockTest, QuietValidationLogsNothing)
 {
     Widget widget;
-    LogLines log;
+    vxtest::LogCapture log;
     EXPECT_FALSE(widget.validateBlock(false));
     EXPECT_EQ(log.text(), "");
 }

@@ -3,6 +3,8 @@
 
 #include "vxerrorcontrol.h"
 
+#include "vxlogcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -11,32 +13,6 @@ using namespace VXInitParam;
 
 namespace
 {
-class SDLogLines
-{
-public:
-    SDLogLines()
-        : mRecorder(std::make_shared<VXError::GenericRecorder>(
-              [this](VXError::ELevel, const std::string& line)
-              {
-                  std::lock_guard<std::mutex> lock(mMutex);
-                  mText += line + "\n";
-              }))
-    {
-        VXError::addRecorder(mRecorder);
-    }
-    ~SDLogLines() { VXError::removeRecorder(mRecorder); }
-    std::string text() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-
-private:
-    mutable std::mutex mMutex;
-    std::string mText;
-    VXError::RecorderPtr mRecorder;
-};
 
 VXSD mapOf(std::initializer_list<std::pair<const char*, VXSD>> entries)
 {
@@ -131,7 +107,7 @@ TEST(VXParamSDParserTest, ElementNameShowsPathWithArrayLevels)
     } probe;
     VXParamSDParser parser;
     EXPECT_EQ(parser.getCurrentElementName(), "sd");
-    SDLogLines log;
+    vxtest::LogCapture log;
     parser.readSD(mapOf({{"columns", arrayOf({mapOf({{"width", 3}})})}}), probe);
     EXPECT_TRUE(log.contains("Failed to parse parameter \"sd[columns][][width]\""));
     EXPECT_EQ(probe.columns.size(), 0u);
@@ -142,7 +118,7 @@ TEST(VXParamSDParserTest, ReadsEveryRegisteredTypeWithConversions)
     const VXUUID id("01234567-89ab-cdef-0123-456789abcdef");
     Settings settings;
     VXParamSDParser parser;
-    SDLogLines log;
+    vxtest::LogCapture log;
     parser.readSD(mapOf({{"title", "Main"},
                          {"enabled", false},
                          {"count", "12"}, // converted from text
@@ -171,7 +147,7 @@ TEST(VXParamSDParserTest, WrongKindsConvertAndUnknownNamesWarn)
 {
     Settings settings;
     VXParamSDParser parser;
-    SDLogLines log;
+    vxtest::LogCapture log;
     parser.readSD(mapOf({{"count", mapOf({{"x", 1}})}, {"colour", "red"}, {"title", arrayOf({"a"})}}), settings);
     // A map under a plain value's name addresses a part the value does not have.
     EXPECT_TRUE(log.contains("Failed to parse parameter \"sd[count][x]\""));
@@ -388,7 +364,7 @@ TEST(VXParamSDParserTest, SilentReadLogsNothing)
 {
     Settings settings;
     VXParamSDParser parser;
-    SDLogLines log;
+    vxtest::LogCapture log;
     parser.readSD(mapOf({{"nope", 1}, {"single", mapOf({{"zzz", 2}})}, {"count", arrayOf({1, 2})}}), settings, true);
     EXPECT_EQ(log.text(), "");
     VXSDParamAdapter<Settings> adapted(mapOf({{"nope", 1}, {"count", 9}}));
