@@ -12,8 +12,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # base libraries
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libexpat1-dev zlib1g-dev libxxhash-dev libapr1-dev libaprutil1-dev
+  # geometry and images
+  libmeshoptimizer-dev libglm-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   # independent peers the tests compare against
-  xxhash
+  xxhash imagemagick libopenjp2-tools
   # a display for the program where there is none
   xvfb xauth
 )
