@@ -1,25 +1,174 @@
-// Rotation as a quaternion x, y, z, w.
+// Rotation as a quaternion x, y, z, w (vector part x, y, z; scalar part w).
 #pragma once
 
+#include "v3math.h"
+
+#include <cmath>
+#include <iosfwd>
 #include <string>
 
 class VXSD;
+class VXVector4;
+class VXMatrix3;
+class VXMatrix4;
 
 class VXQuaternion
 {
 public:
-    VXQuaternion() = default;
-    VXQuaternion(float x, float y, float z, float w) : mQ{x, y, z, w} {}
-    // From an array of four reals x, y, z, w.
+    // Euler rotation orders; the first letter's rotation is applied first.
+    enum Order
+    {
+        XYZ = 0,
+        YZX = 1,
+        ZXY = 2,
+        XZY = 3,
+        YXZ = 4,
+        ZYX = 5
+    };
+
+    VXQuaternion() : x(0.f), y(0.f), z(0.f), w(1.f) {}
+    constexpr VXQuaternion(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
+    // Identity, then setValue.
     explicit VXQuaternion(const VXSD& sd);
+    // The rotation of the matrix, normalised.
+    explicit VXQuaternion(const VXMatrix3& m);
+    explicit VXQuaternion(const VXMatrix4& m);
+    // The rotation whose rotated x, y and z axes are the given vectors.
+    VXQuaternion(const VXVector3& xAxis, const VXVector3& yAxis, const VXVector3& zAxis);
+    // The rotation of angle (radians) about axis.
+    VXQuaternion(float angle, const VXVector3& axis) : x(0.f), y(0.f), z(0.f), w(1.f) { setAngleAxis(angle, axis); }
+    VXQuaternion(const VXQuaternion&) = default;
+    VXQuaternion& operator=(const VXQuaternion&) = default;
+
+    // An array of four reals x, y, z, w.
     VXSD getValue() const;
-    bool operator==(const VXQuaternion& other) const = default;
+    void setValue(const VXSD& sd);
 
-    // Scales to unit length; a quaternion too short (or not finite) to scale becomes the identity.
-    void normalize();
+    void set(float px, float py, float pz, float pw)
+    {
+        x = px;
+        y = py;
+        z = pz;
+        w = pw;
+    }
+    void setIdentity() { set(0.f, 0.f, 0.f, 1.f); }
+    bool isIdentity() const { return x == 0.f && y == 0.f && z == 0.f && w == 1.f; }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    float lengthSquared() const { return x * x + y * y + z * z + w * w; }
+    float length() const { return std::sqrt(lengthSquared()); }
 
-    // Four reals x y z w separated by white space, then normalised; otherwise false and quat unchanged.
-    static bool parseQuat(const std::string& text, VXQuaternion* quat);
+    // The axis need not be unit length; a zero axis gives the identity.
+    const VXQuaternion& setAngleAxis(float angle, const VXVector3& axis);
+    const VXQuaternion& setAngleAxis(float angle, float ax, float ay, float az);
+    // Angle in [0, pi]; q and -q give the same answer; the identity gives 0 about (0, 0, 1).
+    void getAngleAxis(float* angle, VXVector3* axis) const;
+    // Roll about x, then pitch about y, then yaw about z.
+    const VXQuaternion& setEulerAngles(float roll, float pitch, float yaw);
+    void getEulerAngles(float* roll, float* pitch, float* yaw) const;
 
-    float mQ[4] = {0.f, 0.f, 0.f, 1.f};
+    // The former length; a near-zero quaternion becomes the identity, one within 1e-6 of unit length is kept.
+    float normalize();
+    // Limits the rotation angle to maxAngle without changing the axis.
+    void constrain(float maxAngle);
+    // The rotation turning the direction of a into the direction of b.
+    const VXQuaternion& shortestArc(const VXVector3& a, const VXVector3& b);
+
+    // The inverse rotation of a unit quaternion.
+    VXQuaternion conjugate() const { return VXQuaternion(-x, -y, -z, w); }
+
+    VXMatrix3 toMatrix3() const;
+
+    // Wire form: the normalised vector part with w made non-negative.
+    VXVector3 toPackedVector3() const;
+    void fromPackedVector3(const VXVector3& v);
+
+    static float dot(const VXQuaternion& a, const VXQuaternion& b)
+    {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
+    // Componentwise blend, normalised.
+    static VXQuaternion lerp(float t, const VXQuaternion& a, const VXQuaternion& b);
+    // lerp on the near side, slerp otherwise.
+    static VXQuaternion nlerp(float t, const VXQuaternion& a, const VXQuaternion& b);
+    // Spherical blend on the shorter arc; not normalised afterwards.
+    static VXQuaternion slerp(float t, const VXQuaternion& a, const VXQuaternion& b);
+
+    // "x y z w" read as four reals, then normalised; otherwise false and quat unchanged.
+    static bool parse(const std::string& text, VXQuaternion* quat);
+    static bool parseQuat(const std::string& text, VXQuaternion* quat) { return parse(text, quat); }
+
+    float operator[](int i) const { return mQ[i]; }
+    float& operator[](int i) { return mQ[i]; }
+
+    static const VXQuaternion DEFAULT;
+
+    union
+    {
+        struct
+        {
+            float x, y, z, w;
+        };
+        float mQ[4];
+    };
 };
+
+// a then b: rotating by a * b equals rotating by a and then by b.
+inline VXQuaternion operator*(const VXQuaternion& a, const VXQuaternion& b)
+{
+    return VXQuaternion(b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y + b.y * a.w + b.z * a.x - b.x * a.z,
+                        b.w * a.z + b.z * a.w + b.x * a.y - b.y * a.x, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z);
+}
+inline VXQuaternion& operator*=(VXQuaternion& a, const VXQuaternion& b)
+{
+    return a = a * b;
+}
+inline VXQuaternion operator+(const VXQuaternion& a, const VXQuaternion& b)
+{
+    return VXQuaternion(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline VXQuaternion operator-(const VXQuaternion& a, const VXQuaternion& b)
+{
+    return VXQuaternion(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline VXQuaternion operator-(const VXQuaternion& a)
+{
+    return VXQuaternion(-a.x, -a.y, -a.z, -a.w);
+}
+inline VXQuaternion operator*(float s, const VXQuaternion& a)
+{
+    return VXQuaternion(s * a.x, s * a.y, s * a.z, s * a.w);
+}
+inline VXQuaternion operator*(const VXQuaternion& a, float s)
+{
+    return s * a;
+}
+inline bool operator==(const VXQuaternion& a, const VXQuaternion& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+inline bool operator!=(const VXQuaternion& a, const VXQuaternion& b)
+{
+    return !(a == b);
+}
+
+// v rotated by q (q.(v, 0).q* in Hamilton terms); a quaternion of length L also scales by L squared.
+inline VXVector3 operator*(const VXVector3& v, const VXQuaternion& q)
+{
+    const float rw = -q.x * v.x - q.y * v.y - q.z * v.z;
+    const float rx = q.w * v.x + q.y * v.z - q.z * v.y;
+    const float ry = q.w * v.y + q.z * v.x - q.x * v.z;
+    const float rz = q.w * v.z + q.x * v.y - q.y * v.x;
+    return VXVector3(-rw * q.x + rx * q.w - ry * q.z + rz * q.y, -rw * q.y + ry * q.w - rz * q.x + rx * q.z,
+                     -rw * q.z + rz * q.w - rx * q.y + ry * q.x);
+}
+inline VXVector3& operator*=(VXVector3& v, const VXQuaternion& q)
+{
+    return v = v * q;
+}
+
+// The rotation of x, y and z degrees about the axes, combined in the given order.
+VXQuaternion eulerDegreesToQuaternion(float xdeg, float ydeg, float zdeg, VXQuaternion::Order order);
+// "XYZ"/"xyz"... from the first three characters; anything else gives XYZ.
+VXQuaternion::Order eulerOrderFromString(const std::string& text);
+// "{ x, y, z, w }"
+std::ostream& operator<<(std::ostream& out, const VXQuaternion& q);
