@@ -1,10 +1,22 @@
 // The codecs built into the image library, by codec code.
 #include "vximageformatted.h"
+#include "vximagepng.h"
+
+namespace
+{
+template <class Codec>
+VXImageFormatted* makeCodec()
+{
+    return new Codec();
+}
+} // namespace
 
 VXImageFormatted::Factory vx_builtin_image_codec_factory(int8_t codec)
 {
     switch (codec)
     {
+    case IMAGE_CODEC_PNG:
+        return &makeCodec<VXImagePNG>;
     default:
         return nullptr;
     }
