@@ -13,11 +13,14 @@
 
 namespace
 {
+// A code no built-in codec uses.
+constexpr int8_t FAKE_CODEC = 1;
+
 // A codec that accepts any data and reports a fixed size, to exercise the base class alone.
 class VXImageFake : public VXImageFormatted
 {
 public:
-    VXImageFake() : VXImageFormatted(IMAGE_CODEC_END - 1) {}
+    VXImageFake() : VXImageFormatted(FAKE_CODEC) {}
     bool updateData() override
     {
         ++mUpdates;
@@ -68,13 +71,12 @@ TEST(VXImageFormattedTest, CreateForCodecGivesNothingForUnknownCodes)
 
 TEST(VXImageFormattedTest, RegisteredFactoryIsUsed)
 {
-    VXImageFormatted::registerCodecFactory(IMAGE_CODEC_END - 1,
-                                           []() -> VXImageFormatted* { return new VXImageFake(); });
-    VXPointer<VXImageFormatted> image = VXImageFormatted::createForCodec(IMAGE_CODEC_END - 1);
+    VXImageFormatted::registerCodecFactory(FAKE_CODEC, []() -> VXImageFormatted* { return new VXImageFake(); });
+    VXPointer<VXImageFormatted> image = VXImageFormatted::createForCodec(FAKE_CODEC);
     ASSERT_TRUE(image.notNull());
-    EXPECT_EQ(image->codecCode(), IMAGE_CODEC_END - 1);
-    VXImageFormatted::registerCodecFactory(IMAGE_CODEC_END - 1, nullptr);
-    EXPECT_EQ(VXImageFormatted::createForCodec(IMAGE_CODEC_END - 1), nullptr);
+    EXPECT_EQ(image->codecCode(), FAKE_CODEC);
+    VXImageFormatted::registerCodecFactory(FAKE_CODEC, nullptr);
+    EXPECT_EQ(VXImageFormatted::createForCodec(FAKE_CODEC), nullptr);
 }
 
 TEST(VXImageFormattedTest, SizeRulesPerDiscardLevel)
