@@ -239,6 +239,7 @@ boost::signals2::connection VXEventPump::listen_impl(const std::string& name, co
     auto found = mConnections.end();
     if (!name.empty())
     {
+        forgetDisconnectedListeners();
         found = mConnections.find(name);
         if (found != mConnections.end() && found->second.connected())
         {
@@ -340,6 +341,25 @@ void VXEventPump::removeListener(const std::string& name)
     {
         found->second.disconnect();
         mConnections.erase(found);
+        mDeps.remove(name);
+    }
+}
+
+// Caller holds mConnectionListMutex. Listeners usually go by disconnecting their own connection, so the
+// ordering table learns of it only here; without this sweep a pump that sees many short-lived names (one
+// per coroutine wait) would keep and re-sort every name it ever had, and stale constraints of departed
+// listeners could refuse a new listener as a cycle.
+void VXEventPump::forgetDisconnectedListeners()
+{
+    for (auto it = mConnections.begin(); it != mConnections.end();)
+    {
+        if (it->second.connected())
+        {
+            ++it;
+            continue;
+        }
+        mDeps.remove(it->first);
+        it = mConnections.erase(it);
     }
 }
 
@@ -352,6 +372,7 @@ void VXEventPump::clearListeners()
         mSignal = std::make_shared<VXEventPumpSignal>();
     }
     mConnections.clear();
+    mDeps = VXDependencies<std::string, float>();
 }
 
 void VXEventPump::reset()
@@ -362,6 +383,7 @@ void VXEventPump::reset()
         entry.second.disconnect();
     }
     mConnections.clear();
+    mDeps = VXDependencies<std::string, float>();
     std::lock_guard<std::mutex> signalLock(mSignalMutex);
     mSignal.reset();
 }

@@ -8,6 +8,9 @@
 #include <boost/bind/bind.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -174,6 +177,43 @@ TEST(VXEventPumpTest, CycleIsRefusedAndTheNameCanComeBackUnconstrained)
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"x", "y"}));
 }
 
+TEST(VXEventPumpTest, DepartedListenersLeaveNoOrderingConstraints)
+{
+    VXEventStream pump(uniquePumpName("departed"));
+    Recorder recorder;
+    // Gone by its own connection, by removeListener, and by clearing: none of them may still constrain.
+    boost::signals2::connection x = pump.listen("x", recorder.make("x"), {}, {"y"});
+    x.disconnect();
+    EXPECT_NO_THROW(pump.listen("y", recorder.make("y"), {}, {"x"}));
+
+    pump.listen("z", recorder.make("z"), {}, {"w"});
+    pump.removeListener("z");
+    EXPECT_NO_THROW(pump.listen("w", recorder.make("w"), {}, {"z"}));
+
+    pump.clearListeners();
+    EXPECT_NO_THROW(pump.listen("x", recorder.make("x2"), {"y"}));
+    EXPECT_NO_THROW(pump.listen("y", recorder.make("y2"), {"w"}));
+    pump.post(VXSD());
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"y2", "x2"}));
+}
+
+TEST(VXEventPumpTest, ShortLivedListenerNamesDoNotAccumulate)
+{
+    VXEventStream pump(uniquePumpName("shortlived"));
+    Recorder recorder;
+    pump.listen("steady", recorder.make("steady"));
+    for (int i = 0; i < 5000; ++i)
+    {
+        boost::signals2::connection c = pump.listen("wait" + std::to_string(i), recorder.make("w"), {"steady"});
+        c.disconnect();
+    }
+    // Still ordered after the steady listener, and only the live names remain to be found.
+    boost::signals2::connection last = pump.listen("last", recorder.make("last"), {"steady"});
+    EXPECT_FALSE(pump.findListener("wait0").connected());
+    pump.post(VXSD());
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"steady", "last"}));
+}
+
 TEST(VXEventPumpTest, DeliveryStopsAtTheFirstHandlerAndSurvivesContinueErrors)
 {
     VXEventStream pump(uniquePumpName("deliver"));
@@ -298,8 +338,20 @@ TEST(VXEventPumpsTest, PostByNameCreatesNothingButGetOrCreateDoes)
     EXPECT_EQ(&pumps.getOrCreate("mainloop"), &pumps.getOrCreate("mainloop"));
 }
 
-TEST(VXEventPumpsTest, ResetLogsAndDestructionDeletesOwnedPumpsOnly)
+// Resetting and deleting the registry takes down every pump of the process, the start-up frame
+// watcher's "mainloop" listener included, so this runs in a child process; failures are written to
+// its standard error and give a non-zero exit.
+int resetAndDeleteRegistry()
 {
+    int failures = 0;
+    auto check = [&](bool ok, const std::string& what)
+    {
+        if (!ok)
+        {
+            std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+            ++failures;
+        }
+    };
     EventLog log;
     VXEventPumps* pumps = VXEventPumps::getInstance();
     auto survivor = std::make_unique<VXEventStream>(uniquePumpName("survivor"));
@@ -309,18 +361,26 @@ TEST(VXEventPumpsTest, ResetLogsAndDestructionDeletesOwnedPumpsOnly)
     const size_t count = pumps->names().size();
     pumps->reset(true);
     const auto header = log.matching("Resetting " + std::to_string(count) + " pumps");
-    EXPECT_EQ(header.size(), 1u);
+    check(header.size() == 1u, "one header line");
     const auto lines = log.matching("Resetting pump ");
-    ASSERT_EQ(lines.size(), count);
-    EXPECT_NE(lines.front().find("Resetting pump " + pumps->names().front()), std::string::npos) << "name order";
-    EXPECT_FALSE(owned.post(VXSD()));
+    check(lines.size() == count, "a line per pump");
+    check(!lines.empty() && lines.front().find("Resetting pump " + pumps->names().front()) != std::string::npos,
+          "name order");
+    check(!owned.post(VXSD()), "a reset pump handles nothing");
 
     VXEventPumps::deleteSingleton();
     // The survivor outlived the registry: it is inert and goes without it.
-    EXPECT_FALSE(survivor->post(VXSD()));
+    check(!survivor->post(VXSD()), "the survivor is inert");
     survivor.reset();
     // The next request builds a new registry.
-    EXPECT_NE(VXEventPumps::getInstance(), nullptr);
+    check(VXEventPumps::getInstance() != nullptr, "a new registry");
+    return failures;
+}
+
+TEST(VXEventPumpsTest, ResetLogsAndDestructionDeletesOwnedPumpsOnly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(resetAndDeleteRegistry() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VXEventMailDropTest, SavesUnhandledEventsForTheNextListener)
