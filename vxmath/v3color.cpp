@@ -4,6 +4,7 @@
 #include "vxmathsd.h"
 
 const VXColor3 VXColor3::white(1.f, 1.f, 1.f);
+const VXColor3 VXColor3::black(0.f, 0.f, 0.f);
 
 VXSD VXColor3::getValue() const
 {

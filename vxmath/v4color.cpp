@@ -1,11 +1,15 @@
 // Colour of four components.
 #include "v4color.h"
 
+#include "v3color.h"
+#include "v4coloru.h"
 #include "vxerror.h"
 #include "vxmathsd.h"
 #include "vxmathtext.h"
 #include "vxstring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <ostream>
 #include <string_view>
@@ -13,6 +17,131 @@
 
 const VXColor4 VXColor4::white(1.f, 1.f, 1.f, 1.f);
 const VXColor4 VXColor4::black(0.f, 0.f, 0.f, 1.f);
+const VXColor4 VXColor4::transparent(0.f, 0.f, 0.f, 0.f);
+
+namespace
+{
+// 1/255 as the colour code has always written it; stored colours were scaled with this value.
+constexpr float kByteToFloat = 0.003921569f;
+constexpr float kOneThird = 0.33333334f;
+constexpr float kTwoThirds = 0.6666667f;
+
+uint8_t toByte(float c)
+{
+    const float n = std::floor(255.f * c + 0.5f);
+    // Written as positive tests so that NaN becomes 0 rather than an undefined conversion.
+    if (!(n > 0.f))
+    {
+        return 0;
+    }
+    if (n > 255.f)
+    {
+        return 255;
+    }
+    return static_cast<uint8_t>(n);
+}
+
+float hueToRGB(float low, float high, float hue)
+{
+    if (hue < 0.f)
+    {
+        hue += 1.f;
+    }
+    if (hue > 1.f)
+    {
+        hue -= 1.f;
+    }
+    if (6.f * hue < 1.f)
+    {
+        return low + (high - low) * 6.f * hue;
+    }
+    if (2.f * hue < 1.f)
+    {
+        return high;
+    }
+    if (3.f * hue < 2.f)
+    {
+        return low + (high - low) * (kTwoThirds - hue) * 6.f;
+    }
+    return low;
+}
+} // namespace
+
+VXColor4::VXColor4(const VXColor4U& c)
+    : r(c.r * kByteToFloat), g(c.g * kByteToFloat), b(c.b * kByteToFloat), a(c.a * kByteToFloat)
+{
+}
+
+VXColor4::VXColor4(const VXColor3& c, float alpha) : r(c.r), g(c.g), b(c.b), a(alpha) {}
+
+VXColor4U VXColor4::toColor4U() const
+{
+    return VXColor4U(toByte(r), toByte(g), toByte(b), toByte(a));
+}
+
+void VXColor4::getHSL(float* hue, float* saturation, float* lightness) const
+{
+    const float mx = std::max(r, std::max(g, b));
+    const float mn = std::min(r, std::min(g, b));
+    const float d = mx - mn;
+    const float l = (mx + mn) * 0.5f;
+    float h = 0.f;
+    float s = 0.f;
+    if (d != 0.f)
+    {
+        s = l < 0.5f ? d / (mx + mn) : d / (2.f - mx - mn);
+        const float dr = ((mx - r) / 6.f + d / 2.f) / d;
+        const float dg = ((mx - g) / 6.f + d / 2.f) / d;
+        const float db = ((mx - b) / 6.f + d / 2.f) / d;
+        if (r >= mx)
+        {
+            h = db - dg;
+        }
+        else if (g >= mx)
+        {
+            h = kOneThird + dr - db;
+        }
+        else if (b >= mx)
+        {
+            h = kTwoThirds + dg - dr;
+        }
+        if (h < 0.f)
+        {
+            h += 1.f;
+        }
+        if (h > 1.f)
+        {
+            h -= 1.f;
+        }
+    }
+    if (hue)
+    {
+        *hue = h;
+    }
+    if (saturation)
+    {
+        *saturation = s;
+    }
+    if (lightness)
+    {
+        *lightness = l;
+    }
+}
+
+void VXColor4::setHSL(float hue, float saturation, float lightness)
+{
+    if (saturation < 0.00001f)
+    {
+        r = g = b = lightness;
+        return;
+    }
+    const float high =
+        lightness < 0.5f ? lightness * (1.f + saturation) : (lightness + saturation) - saturation * lightness;
+    const float low = 2.f * lightness - high;
+    r = hueToRGB(low, high, hue + kOneThird);
+    g = hueToRGB(low, high, hue);
+    b = hueToRGB(low, high, hue - kOneThird);
+}
 
 VXSD VXColor4::getValue() const
 {
@@ -58,9 +187,6 @@ constexpr NamedColor kNamedColors[] = {
     {"orange6", 1.f, 0.8f, 0.2f, 1.f},  {"clear", 0.f, 0.f, 0.f, 0.f},
 };
 static_assert(std::size(kNamedColors) == 65);
-
-// 1/255 as the colour code has always written it; stored colours were scaled with this value.
-constexpr float kByteToFloat = 0.003921569f;
 
 std::vector<std::string> splitAtCommasAndSpaces(const std::string& text)
 {
@@ -148,7 +274,7 @@ bool VXColor4::parseColor(const std::string& text, VXColor4* color)
     return true;
 }
 
-bool VXColor4::parseColor4(const std::string& text, VXColor4* color)
+bool VXColor4::parseNumbers(const std::string& text, VXColor4* color)
 {
     if (text.empty() || !color)
     {
@@ -170,5 +296,5 @@ bool VXColor4::parseColor4(const std::string& text, VXColor4* color)
 
 std::ostream& operator<<(std::ostream& out, const VXColor4& color)
 {
-    return out << "{ " << color.mV[0] << ", " << color.mV[1] << ", " << color.mV[2] << ", " << color.mV[3] << " }";
+    return out << "{ " << color.r << ", " << color.g << ", " << color.b << ", " << color.a << " }";
 }

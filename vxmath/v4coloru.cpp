@@ -3,7 +3,10 @@
 
 #include "vxmathtext.h"
 
-bool VXColor4U::parseColor4U(const std::string& text, VXColor4U* color)
+const VXColor4U VXColor4U::white(255, 255, 255, 255);
+const VXColor4U VXColor4U::black(0, 0, 0, 255);
+
+bool VXColor4U::parse(const std::string& text, VXColor4U* color)
 {
     if (text.empty() || !color)
     {
