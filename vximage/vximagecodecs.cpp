@@ -1,5 +1,6 @@
 // The codecs built into the image library, by codec code.
 #include "vximageformatted.h"
+#include "vximagejpeg.h"
 #include "vximagepng.h"
 
 namespace
@@ -15,6 +16,8 @@ VXImageFormatted::Factory vx_builtin_image_codec_factory(int8_t codec)
 {
     switch (codec)
     {
+    case IMAGE_CODEC_JPEG:
+        return []() -> VXImageFormatted* { return new VXImageJPEG(75); };
     case IMAGE_CODEC_PNG:
         return &makeCodec<VXImagePNG>;
     default:
