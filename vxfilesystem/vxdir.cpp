@@ -11,13 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -534,13 +532,14 @@ bool VXDir::probeWritableFolder(const std::string& path) const
     VXUUID id;
     id.generate();
     const std::string probe = add(path, "temp-" + id.asString());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    VXFile file;
+    std::error_code ec;
+    if (file.open(probe, VXFile::out | VXFile::noreplace, ec, 0600) != 0)
     {
         return false;
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
+    file.close();
+    VXFile::remove(probe);
     return true;
 }
 
