@@ -1,6 +1,7 @@
 // Named event pumps whose operations scripts and other parts of the program call by posting requests.
 #include "vxeventapi.h"
 
+#include "lazyeventapi.h"
 #include "vxerror.h"
 
 VXEventAPI::VXEventAPI(const std::string& name, const std::string& desc, const std::string& field)
@@ -19,6 +20,19 @@ void VXEventAPI::describe(Response& response, const VXEventAPI& api)
     for (const auto& entry : api.entries())
     {
         ops.append(api.entryMetadata(entry.first));
+    }
+    response["ops"] = ops;
+}
+
+void VXEventAPI::describe(Response& response, const VX::LazyEventAPIBase& api)
+{
+    response["name"] = api.getName();
+    response["desc"] = api.getDesc();
+    response["key"] = api.getDispatchKey();
+    VXSD ops;
+    for (const auto& entry : api.operations())
+    {
+        ops.append(api.getMetadata(entry.first));
     }
     response["ops"] = ops;
 }

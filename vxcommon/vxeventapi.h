@@ -6,6 +6,11 @@
 
 #include <string>
 
+namespace VX
+{
+class LazyEventAPIBase;
+}
+
 class VXEventAPI : public VXDispatchListener, public VXInstanceTracker<VXEventAPI, std::string>
 {
 public:
@@ -37,6 +42,9 @@ public:
 
     // Writes "name", "desc", "key" and "ops" (undefined when there are no operations) into the reply.
     static void describe(Response& response, const VXEventAPI& api);
+    // The same for an API declared but not instantiated: its operations in declaration order, each with
+    // "name" and "desc" only.
+    static void describe(Response& response, const VX::LazyEventAPIBase& api);
 
 private:
     std::string mDesc;

@@ -1,6 +1,8 @@
 // Tests of the listener operations a child program uses to connect pumps.
 #include "vxleaplistener.h"
 
+#include "lazyeventapi.h"
+
 #include "vxevents.h"
 #include "vxsd.h"
 
@@ -127,4 +129,40 @@ TEST_F(VXLeapListenerTest, NewpumpFeaturesPingAndRefusals)
     EXPECT_EQ(ping["reqid"].asInteger(), 5);
     EXPECT_TRUE(request("listen", args({{"source", "s"}})).has("error"));
     EXPECT_TRUE(request("nosuchop").has("error"));
+}
+
+TEST_F(VXLeapListenerTest, DescribesItselfAndTheOtherEventApis)
+{
+    const VXSD self = request("getAPI", args({{"api", listener.getName().c_str()}}));
+    EXPECT_EQ(self["name"].asString(), listener.getName());
+    EXPECT_EQ(self["key"].asString(), "op");
+    EXPECT_EQ(self["desc"].asString(), "Operations relating to the VXSD Event API Plugin (LEAP) protocol");
+    std::vector<std::string> ops;
+    for (auto it = self["ops"].beginArray(); it != self["ops"].endArray(); ++it)
+    {
+        ops.push_back((*it)["name"].asString());
+        EXPECT_TRUE(it->has("desc"));
+        EXPECT_TRUE(it->has("required"));
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"getAPI", "getAPIs", "getFeature", "getFeatures", "listen", "newpump",
+                                             "ping", "stoplistening"}));
+
+    // Declared but not instantiated: listed, and described in declaration order without prototypes.
+    VX::LazyEventAPIBase lazy("leaplistenertest.lazy", "declared only");
+    lazy.add("b", "second letter");
+    lazy.add("a", "first letter");
+    const VXSD apis = request("getAPIs");
+    EXPECT_EQ(apis[listener.getName()]["desc"].asString(),
+              "Operations relating to the VXSD Event API Plugin (LEAP) protocol");
+    EXPECT_EQ(apis["leaplistenertest.lazy"]["desc"].asString(), "declared only");
+    const VXSD described = request("getAPI", args({{"api", "leaplistenertest.lazy"}}));
+    ASSERT_EQ(described["ops"].size(), 2u);
+    EXPECT_EQ(described["ops"][0]["name"].asString(), "b");
+    EXPECT_FALSE(described["ops"][0].has("required"));
+    EXPECT_EQ(described["key"].asString(), "op");
+
+    // No such API: nothing but the request id.
+    const VXSD none = request("getAPI", args({{"api", "leaplistenertest.none"}}));
+    EXPECT_EQ(none.size(), 1u);
+    EXPECT_EQ(none["reqid"].asInteger(), 5);
 }
