@@ -99,7 +99,7 @@ TEST(VXTextureEntryTest, MediaBitOwnsTheMediaEntry)
     EXPECT_EQ(entry.setMediaFlags(0), TE_CHANGE_MEDIA);
     EXPECT_EQ(entry.getMediaData(), nullptr);
     EXPECT_EQ(entry.getTexGen(), VXTextureEntry::TEX_GEN_CYLINDRICAL);
-    // The upper bits travel untouched.
+    // The setters take only the media and tex-gen bits.
     VXTextureEntry high;
     EXPECT_EQ(high.setMediaTexGen(0xF8), TE_CHANGE_NONE);
 
