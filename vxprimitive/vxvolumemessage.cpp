@@ -1,0 +1,416 @@
+// Quantisation of the volume parameters for messages and data-packer streams, and the constraint step.
+#include "vxvolumemessage.h"
+
+#include <cmath>
+#include <limits>
+
+#include "message_prehash.h"
+#include "vxdatapacker.h"
+#include "vxerror.h"
+#include "vxmessagesystem.h"
+#include "vxstring.h"
+#include "vxvolumeparams.h"
+
+namespace
+{
+constexpr float CUT_QUANTA = 0.00002f;
+constexpr float SCALE_QUANTA = 0.01f;
+// Shear, twist, radius offset and skew: signed hundredths.
+constexpr float SHEAR_QUANTA = 0.01f;
+constexpr float TAPER_QUANTA = 0.01f;
+constexpr float REV_QUANTA = 0.015f;
+constexpr float HOLLOW_QUANTA = 0.00002f;
+constexpr int32_t CUT_STEPS = 50000; // 1 / CUT_QUANTA
+constexpr int32_t SCALE_STEPS = 200; // 2 / SCALE_QUANTA
+
+// floor(x + 0.5) in float arithmetic, as an integer. Values that no integer holds (only reachable with parameters
+// that skipped validation) saturate instead of overflowing.
+int32_t roundToInt(float x)
+{
+    float r = std::floor(x + 0.5f);
+    if (std::isnan(r))
+    {
+        return 0;
+    }
+    if (r >= 2147483520.f)
+    {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (r <= -2147483648.f)
+    {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(r);
+}
+
+uint16_t cutBegin(float begin)
+{
+    return static_cast<uint16_t>(roundToInt(begin / CUT_QUANTA));
+}
+
+uint16_t cutEnd(float end)
+{
+    return static_cast<uint16_t>(CUT_STEPS - roundToInt(end / CUT_QUANTA));
+}
+
+uint8_t scaleByte(float scale)
+{
+    return static_cast<uint8_t>(SCALE_STEPS - roundToInt(scale / SCALE_QUANTA));
+}
+
+int8_t hundredths(float value)
+{
+    return static_cast<int8_t>(roundToInt(value / SHEAR_QUANTA));
+}
+
+uint8_t revolutionsByte(float revolutions)
+{
+    return static_cast<uint8_t>(roundToInt((revolutions - 1.f) / REV_QUANTA));
+}
+
+// The path fields as quantised integers, the one set of values both encodings share.
+struct PathWire
+{
+    uint8_t curve = VX_PCODE_PATH_LINE;
+    uint16_t begin = 0;
+    uint16_t end = 0;
+    uint8_t scaleX = 0;
+    uint8_t scaleY = 0;
+    int8_t shearX = 0;
+    int8_t shearY = 0;
+    int8_t twist = 0;
+    int8_t twistBegin = 0;
+    int8_t radiusOffset = 0;
+    int8_t taperX = 0;
+    int8_t taperY = 0;
+    uint8_t revolutions = 0;
+    int8_t skew = 0;
+
+    static PathWire encode(const VXPathParams& p)
+    {
+        PathWire w;
+        w.curve = p.getCurveType();
+        w.begin = cutBegin(p.getBegin());
+        w.end = cutEnd(p.getEnd());
+        w.scaleX = scaleByte(p.getScaleX());
+        w.scaleY = scaleByte(p.getScaleY());
+        w.shearX = hundredths(p.getShearX());
+        w.shearY = hundredths(p.getShearY());
+        w.twist = hundredths(p.getTwistEnd());
+        w.twistBegin = hundredths(p.getTwistBegin());
+        w.radiusOffset = hundredths(p.getRadiusOffset());
+        w.taperX = static_cast<int8_t>(roundToInt(p.getTaperX() / TAPER_QUANTA));
+        w.taperY = static_cast<int8_t>(roundToInt(p.getTaperY() / TAPER_QUANTA));
+        w.revolutions = revolutionsByte(p.getRevolutions());
+        w.skew = hundredths(p.getSkew());
+        return w;
+    }
+
+    void decode(VXPathParams& p) const
+    {
+        p.setCurveType(curve);
+        p.setBegin(begin * CUT_QUANTA);
+        p.setEnd(static_cast<float>(CUT_STEPS - static_cast<int32_t>(end)) * CUT_QUANTA);
+        p.setScaleX(static_cast<float>(SCALE_STEPS - static_cast<int32_t>(scaleX)) * SCALE_QUANTA);
+        p.setScaleY(static_cast<float>(SCALE_STEPS - static_cast<int32_t>(scaleY)) * SCALE_QUANTA);
+        p.setShearX(shearX * SHEAR_QUANTA);
+        p.setShearY(shearY * SHEAR_QUANTA);
+        p.setTwistEnd(twist * SHEAR_QUANTA);
+        p.setTwistBegin(twistBegin * SHEAR_QUANTA);
+        p.setRadiusOffset(radiusOffset * SHEAR_QUANTA);
+        p.setTaperX(taperX * TAPER_QUANTA);
+        p.setTaperY(taperY * TAPER_QUANTA);
+        p.setRevolutions(revolutions * REV_QUANTA + 1.f);
+        p.setSkew(skew * SHEAR_QUANTA);
+    }
+};
+
+struct ProfileWire
+{
+    uint8_t curve = 0;
+    uint16_t begin = 0;
+    uint16_t end = 0;
+    uint16_t hollow = 0;
+
+    static ProfileWire encode(const VXProfileParams& p)
+    {
+        ProfileWire w;
+        w.curve = p.getCurveType();
+        w.begin = cutBegin(p.getBegin());
+        w.end = cutEnd(p.getEnd());
+        w.hollow = static_cast<uint16_t>(roundToInt(p.getHollow() / HOLLOW_QUANTA));
+        return w;
+    }
+
+    // Out-of-range cuts and hollows are clamped with a warning: in one line from a message, in two from a packer.
+    bool decode(VXProfileParams& p, bool twoLineWarnings) const
+    {
+        bool ok = true;
+        p.setCurveType(curve);
+
+        float b = begin * CUT_QUANTA;
+        if (b > 1.f)
+        {
+            warn("Profile begin out of range: ", b, "Clamping to 0.0", twoLineWarnings);
+            b = 0.f;
+            ok = false;
+        }
+        p.setBegin(b);
+
+        float c = end * CUT_QUANTA;
+        if (c > 1.f)
+        {
+            warn("Profile end out of range: ", 1.f - c, "Clamping to 1.0", twoLineWarnings);
+            c = 1.f;
+            ok = false;
+        }
+        p.setEnd(1.f - c);
+
+        float h = hollow * HOLLOW_QUANTA;
+        if (h > 1.f)
+        {
+            warn("Profile hollow out of range: ", h, "Clamping to 0.0", twoLineWarnings);
+            h = 0.f;
+            ok = false;
+        }
+        p.setHollow(h);
+        return ok;
+    }
+
+    static void warn(const char* what, float value, const char* action, bool twoLines)
+    {
+        if (twoLines)
+        {
+            VX_WARNS() << what << value << VX_ENDL;
+            VX_WARNS() << action << VX_ENDL;
+        }
+        else
+        {
+            VX_WARNS() << what << value << ". " << action << "." << VX_ENDL;
+        }
+    }
+};
+
+PathWire emptyPath()
+{
+    PathWire w;
+    w.curve = VX_PCODE_PATH_LINE;
+    return w;
+}
+} // namespace
+
+// --- Messages ----------------------------------------------------------------------------------------------------
+
+bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXMessageSystem* mesgsys)
+{
+    PathWire w = params ? PathWire::encode(*params) : emptyPath();
+    mesgsys->addU8Fast(_PREHASH_PathCurve, w.curve);
+    mesgsys->addU16Fast(_PREHASH_PathBegin, w.begin);
+    mesgsys->addU16Fast(_PREHASH_PathEnd, w.end);
+    mesgsys->addU8Fast(_PREHASH_PathScaleX, w.scaleX);
+    mesgsys->addU8Fast(_PREHASH_PathScaleY, w.scaleY);
+    // The shears travel as unsigned bytes of the same bits.
+    mesgsys->addU8Fast(_PREHASH_PathShearX, static_cast<uint8_t>(w.shearX));
+    mesgsys->addU8Fast(_PREHASH_PathShearY, static_cast<uint8_t>(w.shearY));
+    mesgsys->addS8Fast(_PREHASH_PathTwist, w.twist);
+    mesgsys->addS8Fast(_PREHASH_PathTwistBegin, w.twistBegin);
+    mesgsys->addS8Fast(_PREHASH_PathRadiusOffset, w.radiusOffset);
+    mesgsys->addS8Fast(_PREHASH_PathTaperX, w.taperX);
+    mesgsys->addS8Fast(_PREHASH_PathTaperY, w.taperY);
+    mesgsys->addU8Fast(_PREHASH_PathRevolutions, w.revolutions);
+    mesgsys->addS8Fast(_PREHASH_PathSkew, w.skew);
+    return true;
+}
+
+bool VXVolumeMessage::packProfileParams(const VXProfileParams* params, VXMessageSystem* mesgsys)
+{
+    ProfileWire w = params ? ProfileWire::encode(*params) : ProfileWire();
+    mesgsys->addU8Fast(_PREHASH_ProfileCurve, w.curve);
+    mesgsys->addU16Fast(_PREHASH_ProfileBegin, w.begin);
+    mesgsys->addU16Fast(_PREHASH_ProfileEnd, w.end);
+    mesgsys->addU16Fast(_PREHASH_ProfileHollow, w.hollow);
+    return true;
+}
+
+bool VXVolumeMessage::packVolumeParams(const VXVolumeParams* params, VXMessageSystem* mesgsys)
+{
+    packPathParams(params ? &params->getPathParams() : nullptr, mesgsys);
+    packProfileParams(params ? &params->getProfileParams() : nullptr, mesgsys);
+    return true;
+}
+
+bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXMessageSystem* mesgsys, const char* blockName,
+                                       int32_t blockNum)
+{
+    PathWire w;
+    mesgsys->getU8Fast(blockName, _PREHASH_PathCurve, w.curve, blockNum);
+    mesgsys->getU16Fast(blockName, _PREHASH_PathBegin, w.begin, blockNum);
+    mesgsys->getU16Fast(blockName, _PREHASH_PathEnd, w.end, blockNum);
+    mesgsys->getU8Fast(blockName, _PREHASH_PathScaleX, w.scaleX, blockNum);
+    mesgsys->getU8Fast(blockName, _PREHASH_PathScaleY, w.scaleY, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathShearX, w.shearX, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathShearY, w.shearY, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathTwist, w.twist, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathTwistBegin, w.twistBegin, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathRadiusOffset, w.radiusOffset, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathTaperX, w.taperX, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathTaperY, w.taperY, blockNum);
+    mesgsys->getU8Fast(blockName, _PREHASH_PathRevolutions, w.revolutions, blockNum);
+    mesgsys->getS8Fast(blockName, _PREHASH_PathSkew, w.skew, blockNum);
+    w.decode(*params);
+    return true;
+}
+
+bool VXVolumeMessage::unpackProfileParams(VXProfileParams* params, VXMessageSystem* mesgsys, const char* blockName,
+                                          int32_t blockNum)
+{
+    ProfileWire w;
+    mesgsys->getU8Fast(blockName, _PREHASH_ProfileCurve, w.curve, blockNum);
+    mesgsys->getU16Fast(blockName, _PREHASH_ProfileBegin, w.begin, blockNum);
+    mesgsys->getU16Fast(blockName, _PREHASH_ProfileEnd, w.end, blockNum);
+    mesgsys->getU16Fast(blockName, _PREHASH_ProfileHollow, w.hollow, blockNum);
+    return w.decode(*params, false);
+}
+
+bool VXVolumeMessage::unpackVolumeParams(VXVolumeParams* params, VXMessageSystem* mesgsys, const char* blockName,
+                                         int32_t blockNum)
+{
+    bool ok = unpackPathParams(&params->getPathParams(), mesgsys, blockName, blockNum);
+    ok &= unpackProfileParams(&params->getProfileParams(), mesgsys, blockName, blockNum);
+    ok &= constrainVolumeParams(*params);
+    return ok;
+}
+
+// --- Data packers ------------------------------------------------------------------------------------------------
+
+bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXDataPacker& dp)
+{
+    PathWire w = params ? PathWire::encode(*params) : emptyPath();
+    bool ok = dp.packU8(w.curve, "Curve");
+    ok = ok && dp.packU16(w.begin, "Begin");
+    ok = ok && dp.packU16(w.end, "End");
+    ok = ok && dp.packU8(w.scaleX, "ScaleX");
+    ok = ok && dp.packU8(w.scaleY, "ScaleY");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.shearX), "ShearX");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.shearY), "ShearY");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.twist), "Twist");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.twistBegin), "TwistBegin");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.radiusOffset), "RadiusOffset");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.taperX), "TaperX");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.taperY), "TaperY");
+    ok = ok && dp.packU8(w.revolutions, "Revolutions");
+    ok = ok && dp.packU8(static_cast<uint8_t>(w.skew), "Skew");
+    return ok;
+}
+
+bool VXVolumeMessage::packProfileParams(const VXProfileParams* params, VXDataPacker& dp)
+{
+    ProfileWire w = params ? ProfileWire::encode(*params) : ProfileWire();
+    bool ok = dp.packU8(w.curve, "Curve");
+    ok = ok && dp.packU16(w.begin, "Begin");
+    ok = ok && dp.packU16(w.end, "End");
+    ok = ok && dp.packU16(w.hollow, "Hollow");
+    return ok;
+}
+
+bool VXVolumeMessage::packVolumeParams(const VXVolumeParams* params, VXDataPacker& dp)
+{
+    bool ok = packPathParams(params ? &params->getPathParams() : nullptr, dp);
+    return ok && packProfileParams(params ? &params->getProfileParams() : nullptr, dp);
+}
+
+namespace
+{
+bool unpackSigned(VXDataPacker& dp, int8_t& value, const char* name)
+{
+    uint8_t byte;
+    if (!dp.unpackU8(byte, name))
+    {
+        return false;
+    }
+    value = static_cast<int8_t>(byte);
+    return true;
+}
+
+bool readPath(VXDataPacker& dp, PathWire& w)
+{
+    return dp.unpackU8(w.curve, "Curve") && dp.unpackU16(w.begin, "Begin") && dp.unpackU16(w.end, "End") &&
+           dp.unpackU8(w.scaleX, "ScaleX") && dp.unpackU8(w.scaleY, "ScaleY") && unpackSigned(dp, w.shearX, "ShearX") &&
+           unpackSigned(dp, w.shearY, "ShearY") && unpackSigned(dp, w.twist, "Twist") &&
+           unpackSigned(dp, w.twistBegin, "TwistBegin") && unpackSigned(dp, w.radiusOffset, "RadiusOffset") &&
+           unpackSigned(dp, w.taperX, "TaperX") && unpackSigned(dp, w.taperY, "TaperY") &&
+           dp.unpackU8(w.revolutions, "Revolutions") && unpackSigned(dp, w.skew, "Skew");
+}
+
+bool readProfile(VXDataPacker& dp, ProfileWire& w)
+{
+    return dp.unpackU8(w.curve, "Curve") && dp.unpackU16(w.begin, "Begin") && dp.unpackU16(w.end, "End") &&
+           dp.unpackU16(w.hollow, "Hollow");
+}
+} // namespace
+
+bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXDataPacker& dp)
+{
+    PathWire w;
+    if (!readPath(dp, w))
+    {
+        return false;
+    }
+    w.decode(*params);
+    return true;
+}
+
+bool VXVolumeMessage::unpackProfileParams(VXProfileParams* params, VXDataPacker& dp)
+{
+    ProfileWire w;
+    if (!readProfile(dp, w))
+    {
+        return false;
+    }
+    return w.decode(*params, true);
+}
+
+bool VXVolumeMessage::unpackVolumeParams(VXVolumeParams* params, VXDataPacker& dp)
+{
+    // Both halves are read before anything is stored, so a stream cut short changes nothing.
+    PathWire path;
+    ProfileWire profile;
+    if (!readPath(dp, path) || !readProfile(dp, profile))
+    {
+        VX_WARNS() << "Volume parameters cut short in packed data" << VX_ENDL;
+        return false;
+    }
+    path.decode(params->getPathParams());
+    bool ok = profile.decode(params->getProfileParams(), true);
+    ok &= constrainVolumeParams(*params);
+    return ok;
+}
+
+// --- Constraint --------------------------------------------------------------------------------------------------
+
+bool VXVolumeMessage::constrainVolumeParams(VXVolumeParams& params)
+{
+    const VXProfileParams& profile = params.getProfileParams();
+    const VXPathParams& path = params.getPathParams();
+    uint32_t bad = 0;
+    bad |= params.setType(profile.getCurveType(), path.getCurveType()) ? 0 : VOLUME_CONSTRAINT_TYPE;
+    bad |= params.setProfileCut(profile.getBegin(), profile.getEnd()) ? 0 : VOLUME_CONSTRAINT_PROFILE_CUT;
+    bad |= params.setPathCut(path.getBegin(), path.getEnd()) ? 0 : VOLUME_CONSTRAINT_PATH_CUT;
+    bad |= params.setHollow(profile.getHollow()) ? 0 : VOLUME_CONSTRAINT_HOLLOW;
+    bad |= params.setTwistBegin(path.getTwistBegin()) ? 0 : VOLUME_CONSTRAINT_TWIST_BEGIN;
+    bad |= params.setTwist(path.getTwistEnd()) ? 0 : VOLUME_CONSTRAINT_TWIST;
+    bad |= params.setPathScale(path.getScaleX(), path.getScaleY()) ? 0 : VOLUME_CONSTRAINT_PATH_SCALE;
+    bad |= params.setShear(path.getShearX(), path.getShearY()) ? 0 : VOLUME_CONSTRAINT_SHEAR;
+    bool taperX = params.setTaperX(path.getTaperX());
+    bool taperY = params.setTaperY(path.getTaperY());
+    bad |= taperX && taperY ? 0 : VOLUME_CONSTRAINT_TAPER;
+    bad |= params.setRevolutions(path.getRevolutions()) ? 0 : VOLUME_CONSTRAINT_REVOLUTIONS;
+    bad |= params.setRadiusOffset(path.getRadiusOffset()) ? 0 : VOLUME_CONSTRAINT_RADIUS_OFFSET;
+    bad |= params.setSkew(path.getSkew()) ? 0 : VOLUME_CONSTRAINT_SKEW;
+    if (bad)
+    {
+        VX_WARNS() << "VXVolumeMessage::constrainVolumeParams() - "
+                   << "forced to constrain incoming volume params: " << vx_format("0x%04x", bad) << VX_ENDL;
+    }
+    return bad == 0;
+}
