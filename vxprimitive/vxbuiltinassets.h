@@ -26,13 +26,13 @@ struct PairSound
 };
 
 // Light has no sounds of its own: it sounds like plastic.
-consteval uint8_t soundingMaterial(uint8_t code)
+constexpr uint8_t soundingMaterial(uint8_t code)
 {
     return code == LIGHT ? PLASTIC : code;
 }
 
 template <size_t N>
-consteval VXMaterialSoundMatrix makeMatrix(const PairSound (&pairs)[N], const VXUUID& fallback)
+constexpr VXMaterialSoundMatrix makeMatrix(const PairSound (&pairs)[N], const VXUUID& fallback)
 {
     VXMaterialSoundMatrix matrix{};
     for (auto& row : matrix)
@@ -57,16 +57,17 @@ consteval VXMaterialSoundMatrix makeMatrix(const PairSound (&pairs)[N], const VX
     return matrix;
 }
 
-// The other platform's ids follow one pattern: "be7295c0-a158-11e1-b3dd-080" a "20" b "c9a66", a <= b.
-consteval VXUUID otherGridId(uint8_t first, uint8_t second)
+// The other platform's ids follow one pattern: "be7295c0-a158-11e1-b3dd-080" a "20" b "c9a66", a <= b; the two
+// digits are the low nibble of byte 11 and the high nibble of byte 13.
+constexpr VXUUID otherGridId(uint8_t first, uint8_t second)
 {
-    char text[] = "be7295c0-a158-11e1-b3dd-080a20bc9a66";
-    text[27] = static_cast<char>('0' + first);
-    text[30] = static_cast<char>('0' + second);
-    return VXUUID::fromLiteral(std::string_view(text, VXUUID::UUID_STR_LENGTH));
+    VXUUID id = VXUUID::fromLiteral("be7295c0-a158-11e1-b3dd-0800200c9a66");
+    id.mData[11] = first;
+    id.mData[13] = static_cast<uint8_t>((second << 4) | 0x0C);
+    return id;
 }
 
-consteval VXMaterialSoundMatrix makeOtherGridMatrix()
+constexpr VXMaterialSoundMatrix makeOtherGridMatrix()
 {
     VXMaterialSoundMatrix matrix{};
     for (uint8_t a = 0; a < BUILTIN_MATERIAL_COUNT; ++a)
