@@ -60,11 +60,13 @@ public:
     // A full array grows to 2 * capacity + 2.
     void push_back(const T& elem)
     {
+        // elem may live in this array: copy it before growth frees the block.
+        const T value = elem;
         if (static_cast<uint32_t>(mElementCount) >= mCapacity)
         {
             grow(2 * mCapacity + 2);
         }
-        mArray[mElementCount++] = elem;
+        mArray[mElementCount++] = value;
     }
 
     // Grows to 2 * capacity + n when needed; never shrinks the block. New elements are left unset.

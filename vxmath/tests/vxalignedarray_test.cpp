@@ -38,6 +38,16 @@ TEST(VXAlignedArrayTest, PushGrowsToTwiceCapacityPlusTwoAndKeepsElements)
     }
 }
 
+TEST(VXAlignedArrayTest, PushingOwnElementSurvivesGrowth)
+{
+    QuadArray a;
+    a.push_back(quad(5));
+    a.push_back(quad(6));
+    ASSERT_EQ(a.capacity(), 2u);
+    a.push_back(a[0]);
+    EXPECT_EQ(5.f, a[2].v[0]);
+}
+
 TEST(VXAlignedArrayTest, ResizeGrowsToTwiceCapacityPlusRequestAndNeverShrinks)
 {
     QuadArray a;
