@@ -2,6 +2,7 @@
 #include "vximageformatted.h"
 #include "vximagejpeg.h"
 #include "vximagepng.h"
+#include "vximagetga.h"
 
 namespace
 {
@@ -16,6 +17,8 @@ VXImageFormatted::Factory vx_builtin_image_codec_factory(int8_t codec)
 {
     switch (codec)
     {
+    case IMAGE_CODEC_TGA:
+        return &makeCodec<VXImageTGA>;
     case IMAGE_CODEC_JPEG:
         return []() -> VXImageFormatted* { return new VXImageJPEG(75); };
     case IMAGE_CODEC_PNG:
