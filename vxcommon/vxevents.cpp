@@ -239,7 +239,7 @@ boost::signals2::connection VXEventPump::listen_impl(const std::string& name, co
     auto found = mConnections.end();
     if (!name.empty())
     {
-        forgetDisconnectedListeners();
+        forgetDisconnectedListeners(name);
         found = mConnections.find(name);
         if (found != mConnections.end() && found->second.connected())
         {
@@ -348,12 +348,13 @@ void VXEventPump::removeListener(const std::string& name)
 // Caller holds mConnectionListMutex. Listeners usually go by disconnecting their own connection, so the
 // ordering table learns of it only here; without this sweep a pump that sees many short-lived names (one
 // per coroutine wait) would keep and re-sort every name it ever had, and stale constraints of departed
-// listeners could refuse a new listener as a cycle.
-void VXEventPump::forgetDisconnectedListeners()
+// listeners could refuse a new listener as a cycle. The name about to listen again keeps its entry: a
+// coroutine that waits on the same pump frame after frame then finds the order already sorted.
+void VXEventPump::forgetDisconnectedListeners(const std::string& keep)
 {
     for (auto it = mConnections.begin(); it != mConnections.end();)
     {
-        if (it->second.connected())
+        if (it->second.connected() || it->first == keep)
         {
             ++it;
             continue;

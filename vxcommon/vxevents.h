@@ -150,7 +150,7 @@ protected:
 private:
     std::shared_ptr<VXEventPumpSignal> currentSignal() const;
     std::string className() const;
-    void forgetDisconnectedListeners();
+    void forgetDisconnectedListeners(const std::string& keep);
 
     std::weak_ptr<VXEventPumps*> mRegistry;
     std::string mName;
