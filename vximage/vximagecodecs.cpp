@@ -1,5 +1,7 @@
 // The codecs built into the image library, by codec code.
 #include "vximageformatted.h"
+
+#include "vximagebmp.h"
 #include "vximagejpeg.h"
 #include "vximagepng.h"
 #include "vximagetga.h"
@@ -17,6 +19,8 @@ VXImageFormatted::Factory vx_builtin_image_codec_factory(int8_t codec)
 {
     switch (codec)
     {
+    case IMAGE_CODEC_BMP:
+        return &makeCodec<VXImageBMP>;
     case IMAGE_CODEC_TGA:
         return &makeCodec<VXImageTGA>;
     case IMAGE_CODEC_JPEG:
