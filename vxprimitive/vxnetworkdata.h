@@ -1,0 +1,45 @@
+// VXNetworkData: base of the optional parameter blocks a primitive carries in object updates, with their type codes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class VXDataPacker;
+
+class VXNetworkData
+{
+public:
+    enum : uint16_t
+    {
+        PARAMS_FLEXIBLE = 0x10,
+        PARAMS_LIGHT = 0x20,
+        PARAMS_SCULPT = 0x30,
+        PARAMS_LIGHT_IMAGE = 0x40,
+        PARAMS_EXTENDED_MESH = 0x70,
+        PARAMS_RENDER_MATERIAL = 0x80,
+        PARAMS_REFLECTION_PROBE = 0x90
+    };
+
+    virtual ~VXNetworkData() = default;
+
+    // Writes the block's fields; false when the packer had no room.
+    virtual bool pack(VXDataPacker& dp) const = 0;
+    // Reads the block's fields. A block whose required fields end early is refused: false, and the block keeps
+    // the values it had.
+    virtual bool unpack(VXDataPacker& dp) = 0;
+    // Same type code and equal fields; floats compare exactly.
+    virtual bool operator==(const VXNetworkData& data) const = 0;
+    bool operator!=(const VXNetworkData& data) const { return !(*this == data); }
+    // Takes the fields of a block of the same type; another type is a programming error.
+    virtual void copy(const VXNetworkData& data) = 0;
+
+    // A new default block of the type code; null for a code that names no block.
+    static std::unique_ptr<VXNetworkData> create(uint16_t type);
+
+    uint16_t mType;
+
+protected:
+    explicit VXNetworkData(uint16_t type) : mType(type) {}
+    VXNetworkData(const VXNetworkData&) = default;
+    VXNetworkData& operator=(const VXNetworkData&) = default;
+};
