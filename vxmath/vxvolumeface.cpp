@@ -6,12 +6,7 @@
 #include "vxpath.h"
 #include "vxprofile.h"
 #include "vxvolume.h"
-
-// The octree's types arrive with the ray-cast code; until then no face ever has an octree.
-#if __has_include("vxvolumeoctree.h")
 #include "vxvolumeoctree.h"
-#define VX_HAVE_VOLUME_OCTREE 1
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -443,12 +438,8 @@ void VXVolumeFace::fillFromVertices(const std::vector<VertexRecord>& vertices, c
 
 void VXVolumeFace::destroyOctree()
 {
-#ifdef VX_HAVE_VOLUME_OCTREE
     delete mOctree;
     delete[] mTriangleArray;
-#else
-    vx_assert(!mOctree && !mTriangleArray);
-#endif
     mOctree = nullptr;
     mTriangleArray = nullptr;
 }
