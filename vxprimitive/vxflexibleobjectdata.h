@@ -20,6 +20,11 @@ public:
     bool pack(VXDataPacker& dp) const override;
     bool unpack(VXDataPacker& dp) override;
     bool operator==(const VXNetworkData& data) const override;
+    // Between two blocks of this type; spares callers the ambiguity of the base-typed comparison.
+    bool operator==(const VXFlexibleObjectData& other) const
+    {
+        return operator==(static_cast<const VXNetworkData&>(other));
+    }
     void copy(const VXNetworkData& data) override;
 
     VXSD asVXSD() const;

@@ -24,6 +24,11 @@ public:
     bool unpack(VXDataPacker& dp) override;
     // Same entries in any order.
     bool operator==(const VXNetworkData& data) const override;
+    // Between two blocks of this type; spares callers the ambiguity of the base-typed comparison.
+    bool operator==(const VXRenderMaterialParams& other) const
+    {
+        return operator==(static_cast<const VXNetworkData&>(other));
+    }
     void copy(const VXNetworkData& data) override;
 
     // With an entry for the face: a null id removes it, another id replaces it. Without one: appends an entry,
