@@ -47,6 +47,13 @@ float sanitizeDetail(float detail)
     return detail >= 0.f ? detail : 0.f; // NaN too
 }
 
+// The first outer side to append (floor(begin * sides)), kept inside 0 ... sides for unvalidated values.
+int32_t sideStart(float begin, int32_t sides)
+{
+    const float f = std::floor(begin * sides);
+    return f >= sides ? sides : (f > 0.f ? static_cast<int32_t>(f) : 0);
+}
+
 // One past the last outer side to append (floor(end * sides + 0.999)), bounded by the sides there are.
 int32_t sideLimit(float end, int32_t sides)
 {
@@ -230,7 +237,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
             appendCap(VX_FACE_TOP_CAP);
         }
         const int32_t last = sideLimit(end, 4);
-        for (int32_t i = std::max(0, static_cast<int32_t>(std::floor(begin * 4.f))); i < last; ++i)
+        for (int32_t i = sideStart(begin, 4); i < last; ++i)
         {
             appendFace((faceNum++) * (split + 1), split + 2, 1.f, static_cast<uint16_t>(VX_FACE_OUTER_SIDE_0 << i),
                        true);
@@ -277,7 +284,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
             appendCap(VX_FACE_TOP_CAP);
         }
         const int32_t last = sideLimit(end, 3);
-        for (int32_t i = std::max(0, static_cast<int32_t>(std::floor(begin * 3.f))); i < last; ++i)
+        for (int32_t i = sideStart(begin, 3); i < last; ++i)
         {
             appendFace((faceNum++) * (split + 1), split + 2, 1.f, static_cast<uint16_t>(VX_FACE_OUTER_SIDE_0 << i),
                        true);
