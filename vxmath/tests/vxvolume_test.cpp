@@ -384,3 +384,30 @@ TEST(VXVolumeTest, SphereAndTorusAtEveryDetailAreSound)
     const VXVolumeFace& skin = s->getVolumeFace(0);
     EXPECT_EQ(VXVector4a(1.f, 0.f, 0.f, 0.f), skin.mNormals[0]);
 }
+
+TEST(VXVolumeTest, DegenerateCapsGetAxisNormals)
+{
+    VXVolumeParams pyramid = box();
+    pyramid.mPathParams.mScale = VXVector2(0.f, 0.f);
+    VXPointer<VXVolume> v = make(pyramid);
+    const VXVolumeFace& top = v->getVolumeFace(0);
+    ASSERT_EQ(VXVolumeFace::FACE_CAP | VXVolumeFace::FACE_TOP, top.mTypeFlags);
+    EXPECT_EQ(VXVector4a(0.f, 0.f, 1.f, 0.f), top.mNormals[0]) << "corners coincide: fallback normal";
+    expectSoundFace(top);
+    EXPECT_NEAR(-1.f, v->getVolumeFace(5).mNormals[0].z, 1e-3f) << "the bottom keeps its real normal";
+}
+
+TEST(VXVolumeTest, TwoRowSideNeverStitchesProfileSeam)
+{
+    VXPointer<VXVolume> v = make(cylinder(), 1.f);
+    const VXVolumeFace& side = v->getVolumeFace(1);
+    ASSERT_EQ(2, side.mCountT);
+    const int32_t S = side.mCountS;
+    EXPECT_NE(side.mNormals[0], side.mNormals[S - 1]) << "row 0 compared with itself counts as degenerate";
+    VXVolumeParams twisted = cylinder();
+    twisted.mPathParams.mTwist = 1.f;
+    VXPointer<VXVolume> t = make(twisted, 1.f);
+    const VXVolumeFace& stitched = t->getVolumeFace(1);
+    ASSERT_EQ(3, stitched.mCountT);
+    EXPECT_EQ(stitched.mNormals[0], stitched.mNormals[stitched.mCountS - 1]);
+}
