@@ -54,7 +54,7 @@ bool VXVolumeLODGroup::derefLOD(VXVolume* volume)
     --mRefs;
     for (int32_t i = 0; i < NUM_LODS; ++i)
     {
-        if (mVolumeLODs[i] == volume)
+        if (mVolumeLODs[i].get() == volume)
         {
             vx_assert(mLODRefs[i] > 0);
             --mLODRefs[i];
