@@ -46,9 +46,10 @@ int32_t VXPrimTextureList::copyTexture(uint8_t index, const VXTextureEntry& entr
                    << " into texture entry list of size = " << mEntryList.size() << VX_ENDL;
         return TE_CHANGE_NONE;
     }
+    // Copied before the old entry goes: the caller may hand in the very entry being replaced.
+    VXTextureEntry* replacement = entry != VXTextureEntry::sDefaultEntry ? entry.createCopy() : sNewEntryFunction();
     delete mEntryList[index];
-    mEntryList[index] = nullptr;
-    mEntryList[index] = entry != VXTextureEntry::sDefaultEntry ? entry.createCopy() : sNewEntryFunction();
+    mEntryList[index] = replacement;
     return TE_CHANGE_TEXTURE;
 }
 

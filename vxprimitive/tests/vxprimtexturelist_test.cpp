@@ -74,6 +74,10 @@ TEST_F(VXPrimTextureListTest, CopyTexture)
     EXPECT_EQ(list.getTexture(2)->getGlow(), 0.25f);
     EXPECT_NE(list.getTexture(2), &styled);
 
+    // An entry of the list copied onto its own place.
+    EXPECT_EQ(list.copyTexture(2, list.getTextureRef(2)), TE_CHANGE_TEXTURE);
+    EXPECT_EQ(list.getTexture(2)->getGlow(), 0.25f);
+
     // Equal to the default in every compared field: what the comparison ignores does not come along.
     VXTextureEntry defaultLooking;
     defaultLooking.setMaterialParams(new VXMaterial());
