@@ -45,7 +45,7 @@ std::string quoted(const std::string& path)
     return result + "\"";
 }
 
-bool isDirectory(const std::string& path)
+bool isFolder(const std::string& path)
 {
     std::error_code ec;
     return fs::is_directory(fs::path(path), ec);
@@ -92,7 +92,7 @@ struct Candidate
 template <typename Function>
 void forEachCacheFile(const std::string& dir, const Function& fn)
 {
-    if (!isDirectory(dir))
+    if (!isFolder(dir))
     {
         return;
     }
@@ -273,7 +273,7 @@ void VXDiskCache::purge()
     std::vector<Candidate> candidates;
     uint64_t total = 0;
     bool stopped = false;
-    if (isDirectory(sCacheDir))
+    if (isFolder(sCacheDir))
     {
         std::error_code ec;
         fs::recursive_directory_iterator iter(fs::path(sCacheDir), ec);
@@ -456,7 +456,7 @@ void VXDiskCache::purge()
 void VXDiskCache::clearCache()
 {
     VX_INFOS() << "clearing cache " << sCacheDir << VX_ENDL;
-    if (isDirectory(sCacheDir))
+    if (isFolder(sCacheDir))
     {
         forEachCacheFile(sCacheDir,
                          [](const fs::directory_entry& entry)
@@ -479,7 +479,7 @@ void VXDiskCache::clearCache()
 void VXDiskCache::removeOldVFSFiles()
 {
     const std::string cacheDir = gDirService->getExpandedFilename(VX_PATH_CACHE, "");
-    if (!isDirectory(cacheDir))
+    if (!isFolder(cacheDir))
     {
         return;
     }

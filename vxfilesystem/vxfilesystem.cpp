@@ -21,20 +21,20 @@ static VXTrace::BlockTimerStatHandle FTM_VFILE_WAIT("VFile Wait", "");
 namespace
 {
 // 100-nanosecond units, the file-time step.
-typedef std::chrono::duration<int64_t, std::ratio<1, 10000000>> hundred_ns;
-constexpr int64_t FILE_TIME_EPOCH_OFFSET = 116444736000000000LL;
+typedef std::chrono::duration<int64_t, std::ratio<1, 10000000>> file_time_units;
+constexpr int64_t FILE_TIME_FROM_1601 = 116444736000000000LL;
 constexpr int64_t ONE_HOUR_UNITS = 36000000000LL;
 
 int64_t nowFileTime()
 {
-    return std::chrono::duration_cast<hundred_ns>(std::chrono::system_clock::now().time_since_epoch()).count() +
-           FILE_TIME_EPOCH_OFFSET;
+    return std::chrono::duration_cast<file_time_units>(std::chrono::system_clock::now().time_since_epoch()).count() +
+           FILE_TIME_FROM_1601;
 }
 
-int64_t toFileTime(fs::file_time_type time)
+int64_t toFileTimeUnits(fs::file_time_type time)
 {
     const auto sys = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration_cast<hundred_ns>(sys.time_since_epoch()).count() + FILE_TIME_EPOCH_OFFSET;
+    return std::chrono::duration_cast<file_time_units>(sys.time_since_epoch()).count() + FILE_TIME_FROM_1601;
 }
 
 std::string tempPathFor(const std::string& path)
@@ -281,7 +281,7 @@ void VXFileSystem::updateFileAccessTime()
         VX_WARNS() << "Failed to read last write time for cache file " << mFilePath << ": " << ec.message() << VX_ENDL;
         return;
     }
-    if (now - toFileTime(lastWrite) <= ONE_HOUR_UNITS)
+    if (now - toFileTimeUnits(lastWrite) <= ONE_HOUR_UNITS)
     {
         return;
     }
