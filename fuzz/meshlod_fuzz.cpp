@@ -4,7 +4,12 @@
 #include <cstdlib>
 
 #include "vxpointer.h"
+#include "vxsd.h"
+#include "vxsdserialize.h"
 #include "vxvolume.h"
+
+#include <sstream>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,11 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    // The first byte chooses the mirror and invert flags; the rest is the block.
+    // The first byte chooses the mirror and invert flags, and with bit 0 set hands the rest to the face
+    // decoder as inflated binary structured data, so that mutations reach it past the zlib checksum.
+    // Otherwise the rest is the compressed block.
     VXVolumeParams params;
     params.mSculptType = VX_SCULPT_MESH | (data[0] & (VX_SCULPT_MIRROR | VX_SCULPT_INVERT));
     VXPointer<VXVolume> volume(new VXVolume(params, 1.f));
-    if (!volume->unpackVolumeFaces(data + 1, static_cast<int32_t>(size - 1)))
+    if (data[0] & 1)
+    {
+        std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+        VXSD mdl;
+        if (VXSDSerialize::fromBinary(mdl, in, int64_t(size - 1), 96) <= 0 || !volume->unpackVolumeFacesInternal(mdl))
+        {
+            return 0;
+        }
+    }
+    else if (!volume->unpackVolumeFaces(data + 1, static_cast<int32_t>(size - 1)))
     {
         return 0;
     }

@@ -115,11 +115,6 @@ struct CornerKeyHash
     }
 };
 
-struct EdgeHash
-{
-    size_t operator()(uint64_t key) const { return size_t(key * 0x9E3779B97F4A7C15ull >> 17); }
-};
-
 uint64_t edgeKey(int from, int to)
 {
     return (uint64_t(uint32_t(from)) << 32) | uint32_t(to);
@@ -262,9 +257,10 @@ private:
     }
 
     // Edge k of a triangle runs from its corner k to corner k + 1; its neighbour holds the same edge reversed.
+    // Edges are sorted once and the reversed edge found by binary search.
     void buildNeighbours()
     {
-        std::unordered_map<uint64_t, std::vector<int>, EdgeHash> edges;
+        std::vector<std::pair<uint64_t, int>> edges;
         edges.reserve(size_t(triangleCount()) * 3);
         for (int t = 0; t < triangleCount(); ++t)
         {
@@ -274,9 +270,10 @@ private:
             }
             for (int k = 0; k < 3; ++k)
             {
-                edges[edgeKey(mWelded[3 * t + k], mWelded[3 * t + (k + 1) % 3])].push_back(3 * t + k);
+                edges.emplace_back(edgeKey(mWelded[3 * t + k], mWelded[3 * t + (k + 1) % 3]), 3 * t + k);
             }
         }
+        std::sort(edges.begin(), edges.end());
         for (int t = 0; t < triangleCount(); ++t)
         {
             if (mTriangles[t].flags & MARK_DEGENERATE)
@@ -289,14 +286,11 @@ private:
                 {
                     continue;
                 }
-                auto found = edges.find(edgeKey(mWelded[3 * t + (k + 1) % 3], mWelded[3 * t + k]));
-                if (found == edges.end())
+                const uint64_t reversed = edgeKey(mWelded[3 * t + (k + 1) % 3], mWelded[3 * t + k]);
+                auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(reversed, -1));
+                for (; it != edges.end() && it->first == reversed; ++it)
                 {
-                    continue;
-                }
-                for (int edge : found->second)
-                {
-                    const int other = edge / 3, other_k = edge % 3;
+                    const int other = it->second / 3, other_k = it->second % 3;
                     if (other != t && mTriangles[other].neighbours[other_k] < 0)
                     {
                         mTriangles[t].neighbours[k] = other;
@@ -462,14 +456,23 @@ private:
         std::vector<std::vector<int>> subgroups;
         std::vector<TSpace> subgroup_spaces;
         std::vector<int> members;
+        std::vector<std::pair<Vec3, Vec3>> projected;
         for (size_t g = 0; g < mGroups.size(); ++g)
         {
             const Group& group = mGroups[g];
             subgroups.clear();
             subgroup_spaces.clear();
             const Vec3 n = normal(group.vertexRepresentative);
-            for (int f : group.faces)
+            // Each face's derivatives projected into the vertex's tangent plane, once per group.
+            projected.clear();
+            for (int t : group.faces)
             {
+                projected.push_back({normalizeIfNotZero(project(mTriangles[t].os, n)),
+                                     normalizeIfNotZero(project(mTriangles[t].ot, n))});
+            }
+            for (size_t fi = 0; fi < group.faces.size(); ++fi)
+            {
+                const int f = group.faces[fi];
                 const TriInfo& info = mTriangles[f];
                 int index = -1;
                 for (int k = 0; k < 3; ++k)
@@ -484,14 +487,15 @@ private:
                 {
                     continue;
                 }
-                const Vec3 os = normalizeIfNotZero(project(info.os, n));
-                const Vec3 ot = normalizeIfNotZero(project(info.ot, n));
+                const Vec3 os = projected[fi].first;
+                const Vec3 ot = projected[fi].second;
                 members.clear();
-                for (int t : group.faces)
+                for (size_t ti = 0; ti < group.faces.size(); ++ti)
                 {
+                    const int t = group.faces[ti];
                     const TriInfo& other = mTriangles[t];
-                    const Vec3 os2 = normalizeIfNotZero(project(other.os, n));
-                    const Vec3 ot2 = normalizeIfNotZero(project(other.ot, n));
+                    const Vec3 os2 = projected[ti].first;
+                    const Vec3 ot2 = projected[ti].second;
                     const bool any = ((info.flags | other.flags) & GROUP_WITH_ANY) != 0;
                     const bool same_face = info.originalFace == other.originalFace;
                     if (any || same_face || (dot(os, os2) > mThresholdCos && dot(ot, ot2) > mThresholdCos))
