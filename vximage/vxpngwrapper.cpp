@@ -29,6 +29,7 @@ struct PngDataInfo
 // Gamma of the files that do not say theirs (1 / 2.2).
 constexpr double DEFAULT_FILE_GAMMA = 0.45454545454545453;
 constexpr double SCREEN_GAMMA = 2.2;
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8 * 1024 * 1024;
 
 void readDataCallback(png_structp png, png_bytep dest, png_size_t length)
 {
@@ -100,6 +101,12 @@ bool VXPngWrapper::readPng(const uint8_t* src, uint32_t dataSize, VXImageRaw* ra
         }
         // Sides are stored as 16-bit values: anything wider is refused by libpng before any allocation.
         png_set_user_limits(mReadPngPtr, VX_IMAGE_MAX_STORED_SIDE, VX_IMAGE_MAX_STORED_SIDE);
+        // Only the gamma and transparency chunks matter to the image; the others (text, profiles, palettes of
+        // suggestions...) are skipped unread, so that a length they merely claim is never allocated.
+        png_set_keep_unknown_chunks(mReadPngPtr, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        static const png_byte KEPT_CHUNKS[] = {'g', 'A', 'M', 'A', '\0'};
+        png_set_keep_unknown_chunks(mReadPngPtr, PNG_HANDLE_CHUNK_AS_DEFAULT, KEPT_CHUNKS, 1);
+        png_set_chunk_malloc_max(mReadPngPtr, MAX_CHUNK_BYTES);
 
         PngDataInfo dataPtr{const_cast<uint8_t*>(src), 0, dataSize};
         png_set_read_fn(mReadPngPtr, &dataPtr, &readDataCallback);

@@ -209,3 +209,16 @@ TEST(VXImagePNGTest, EncodeRefusals)
     EXPECT_FALSE(wrapper.writePng(noise, small, sizeof(small)));
     EXPECT_EQ(wrapper.getErrorMessage(), "Data write error. Requested data size exceeds available data size.");
 }
+
+TEST(VXImagePNGTest, FileGammaIsAppliedForTheScreen)
+{
+    // A linear file (gamma 1.0) shown on a 2.2 screen comes out brighter; the reference files (gamma 1/2.2) do not.
+    VXPointer<VXImageFormatted> image = loadFixture(IMAGE_CODEC_PNG, "png_gamma1.png");
+    ASSERT_TRUE(image.notNull());
+    VXPointer<VXImageRaw> raw = new VXImageRaw();
+    ASSERT_TRUE(image->decode(raw, 0.f));
+    const std::vector<uint8_t> p = pixelAt(raw, 2, 1); // reference (90, 100, 160)
+    EXPECT_GT(p[0], 90 + 40);
+    EXPECT_GT(p[1], 100 + 40);
+    EXPECT_LT(p[2], 255);
+}
