@@ -293,3 +293,26 @@ TEST(VXVolumeFaceMeshTest, DummyFacePassesTangentGeneration)
     EXPECT_TRUE(face.mTangents[0].isFinite4());
     EXPECT_TRUE(face.mNormals[0].isFinite4());
 }
+
+TEST(VXVolumeFaceMeshTest, WeldingThatNeeds65535VerticesKeepsTheDecodedOnes)
+{
+    // 21845 separate triangles: 65535 corners, none equal to another.
+    std::vector<V> vertices;
+    std::vector<uint16_t> indices;
+    for (int t = 0; t < 21845; ++t)
+    {
+        const float x = float(t % 200), y = float(t / 200);
+        vertices.push_back({VXVector4a(x, y, 0), UP, {x, y}});
+        vertices.push_back({VXVector4a(x + 0.5f, y, 0), UP, {x + 0.5f, y}});
+        vertices.push_back({VXVector4a(x, y + 0.5f, 0), UP, {x, y + 0.5f}});
+        for (int k = 0; k < 3; ++k)
+        {
+            indices.push_back(uint16_t(t * 3 + k));
+        }
+    }
+    VXVolumeFace face = makeFace(vertices, indices);
+    ASSERT_TRUE(face.cacheOptimize(true));
+    EXPECT_EQ(face.mNumVertices, 65535);
+    ASSERT_NE(face.mTangents, nullptr);
+    EXPECT_TRUE(face.mTangents[100].equals4(VXVector4a(1, 0, 0, 1), 2e-3f));
+}
