@@ -22,14 +22,14 @@
 
 namespace
 {
-constexpr size_t align16(size_t n)
+constexpr size_t meshAlign16(size_t n)
 {
     return (n + 15) & ~size_t(15);
 }
 
-size_t vertexBlockSize(size_t n)
+size_t meshVertexBlockSize(size_t n)
 {
-    return n * 32 + align16(n * 8);
+    return n * 32 + meshAlign16(n * 8);
 }
 
 // Shows the user the out-of-memory warning, then ends the program through the fatal log.
@@ -355,8 +355,8 @@ void VXVolumeFace::remap()
     const size_t unique = VXMeshOptimizer::generateRemapMultiU16(table.data(), mIndices, c, mPositions->getF32ptr(),
                                                                  normals->getF32ptr(), &tex->x, v);
 
-    auto* indices = static_cast<uint16_t*>(vxalign::allocate(align16(c * 2), 16));
-    auto* block = static_cast<VXVector4a*>(vxalign::allocate(vertexBlockSize(unique), 64));
+    auto* indices = static_cast<uint16_t*>(vxalign::allocate(meshAlign16(c * 2), 16));
+    auto* block = static_cast<VXVector4a*>(vxalign::allocate(meshVertexBlockSize(unique), 64));
     if (!indices || !block)
     {
         fatalOutOfMemory("Failed to allocate memory for remap: " + std::to_string(unique), "VXVolume");
@@ -595,7 +595,7 @@ bool VXVolumeFace::cacheOptimize(bool genTangents)
     if (c > 0 && mIndices)
     {
         uint16_t* old_indices = mIndices;
-        mIndices = static_cast<uint16_t*>(vxalign::allocate(align16(size_t(c) * 2), 16));
+        mIndices = static_cast<uint16_t*>(vxalign::allocate(meshAlign16(size_t(c) * 2), 16));
         if (!mIndices)
         {
             mNumIndices = 0;
