@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -410,4 +412,33 @@ TEST(VXVolumeTest, TwoRowSideNeverStitchesProfileSeam)
     const VXVolumeFace& stitched = t->getVolumeFace(1);
     ASSERT_EQ(3, stitched.mCountT);
     EXPECT_EQ(stitched.mNormals[0], stitched.mNormals[stitched.mCountS - 1]);
+}
+
+TEST(VXVolumeTest, VolumesBuildConcurrentlyWithPerThreadScratch)
+{
+    // Hollow shapes use the hole scratch array, sides the triangle-normal array; both are per thread.
+    const VXVolumeParams params = shape(VX_PCODE_PROFILE_CIRCLE | VX_PCODE_HOLE_SQUARE, VX_PCODE_PATH_CIRCLE, 0.5f);
+    VXPointer<VXVolume> reference = make(params, 4.f);
+    std::vector<int32_t> triangles(4, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+    {
+        threads.emplace_back(
+            [&, i]()
+            {
+                for (int n = 0; n < 20; ++n)
+                {
+                    VXPointer<VXVolume> v = make(params, 4.f);
+                    triangles[i] = v->getTriangleCount();
+                }
+            });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    for (int32_t count : triangles)
+    {
+        EXPECT_EQ(reference->getTriangleCount(), count);
+    }
 }
