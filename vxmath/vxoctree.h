@@ -26,6 +26,12 @@ void closeOctreeLog();
 
 namespace vxoctree_detail
 {
+// The node size below which nodes are not split; never 0, so that splitting always ends.
+inline float minNodeSize()
+{
+    return gOctreeMinSize > 1e-6f ? gOctreeMinSize : 1e-6f;
+}
+
 void warnInvalidBranchElement();
 void warnInvalidRootElement();
 void warnOversizedRootElement();
@@ -181,7 +187,8 @@ public:
             return false;
         }
         const float size = mSize.x;
-        return (radius <= gOctreeMinSize && size <= gOctreeMinSize) || (size < radius && radius <= 2.f * size);
+        const float min_size = vxoctree_detail::minNodeSize();
+        return (radius <= min_size && size <= min_size) || (size < radius && radius <= 2.f * size);
     }
 
     uint8_t octantOf(const VXVector4a& pos) const { return uint8_t(mCenter.lessThanMask(pos) & 0x7); }
@@ -223,7 +230,7 @@ public:
             return false;
         }
         const float radius = element->getBinRadius();
-        const bool room = mData.size() < gOctreeMaxCapacity || mSize.x <= gOctreeMinSize;
+        const bool room = mData.size() < gOctreeMaxCapacity || mSize.x <= vxoctree_detail::minNodeSize();
         if ((room && mParent && fitsRadius(radius)) ||
             (radius > mSize.x && mParent && mParent->getElementCount() >= gOctreeMaxCapacity))
         {
@@ -247,7 +254,7 @@ public:
         }
         for (int axis = 0; axis < 3; ++axis)
         {
-            if (std::fabs(center[axis] - mCenter[axis]) < gOctreeMinSize)
+            if (!(std::fabs(center[axis] - mCenter[axis]) >= vxoctree_detail::minNodeSize()))
             {
                 store(data);
                 return true;

@@ -303,3 +303,19 @@ TEST(VXOctreeTest, LogWritesHeaderAndTraceLinesWhileDepthIsRaised)
     EXPECT_NE(text.find("new child node"), std::string::npos);
     EXPECT_NE(text.find("last line\n"), std::string::npos);
 }
+
+TEST(VXOctreeTest, ZeroMinimumSizeStillEndsSplitting)
+{
+    const float was = gOctreeMinSize;
+    gOctreeMinSize = 0.f;
+    {
+        Element a(VXVector4a(0.2f, 0.2f, 0.2f), 0.f);
+        Element b(VXVector4a(0.2f, 0.2f, 0.2f), 0.f);
+        Root root(VXVector4a(0, 0, 0), unitHalf());
+        root.insert(&a);
+        root.insert(&b);
+        EXPECT_GE(a.getBinIndex(), 0);
+        EXPECT_GE(b.getBinIndex(), 0);
+    }
+    gOctreeMinSize = was;
+}
