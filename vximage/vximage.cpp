@@ -74,7 +74,7 @@ uint8_t* VXImageBase::allocateData(int32_t size)
     if (!refused && (size < 1 || size > VX_IMAGE_MAX_ALLOCATION))
     {
         VX_INFOS() << "width: " << mWidth << " height: " << mHeight << " components: " << int(mComponents) << VX_ENDL;
-        if (mAllowOversize && size > 0)
+        if (mAllowOversize)
         {
             VX_INFOS() << "Oversize: " << size << VX_ENDL;
         }
@@ -95,7 +95,8 @@ uint8_t* VXImageBase::allocateData(int32_t size)
         }
         else
         {
-            buffer = static_cast<uint8_t*>(malloc(size_t(size)));
+            // An accepted empty buffer is still a buffer (the oversize permission lets 0 through).
+            buffer = static_cast<uint8_t*>(malloc(size_t(std::max(size, 1))));
         }
         if (!buffer)
         {

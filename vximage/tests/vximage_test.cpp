@@ -52,6 +52,10 @@ TEST(VXImageRawTest, AllocationLimits)
     image->setAllowOversize(true);
     EXPECT_NE(image->allocateData(VX_IMAGE_MAX_ALLOCATION + 1), nullptr);
     image->deleteData();
+    EXPECT_NE(image->allocateData(0), nullptr);
+    EXPECT_EQ(image->getDataSize(), 0);
+    EXPECT_FALSE(image->hasInvalidBuffer());
+    image->deleteData();
 }
 
 TEST(VXImageRawTest, ForcedAllocationFailureIsRefusedOnce)
