@@ -6,6 +6,7 @@
 #include "vxlogcapture.h"
 #include "vxmeshlod_encoder.h"
 #include "vxpointer.h"
+#include "vxtestutil.h"
 #include "vxvolume.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,24 @@ TEST(VXVolumeOctreeTest, SideFacesWrapAcrossAClosedProfile)
             EXPECT_LT(edges[k], face.mNumIndices / 3);
         }
     }
+}
+
+TEST(VXVolumeOctreeTest, OctreeBuildIsTracedWhileLoggingIsRaised)
+{
+    vxtest::TempDir dir;
+    const std::string path = dir.file("octree.log");
+    setOctreeLogFile(path);
+    VXPointer<VXVolume> volume = meshVolume({vxmeshlod::grid(1)});
+    ++gOctreeLogDepth;
+    volume->getVolumeFace(0).createOctree(0.25f, at(0, 0, 0), at(0.5f, 0.5f, 0.5f));
+    --gOctreeLogDepth;
+    closeOctreeLog();
+    setOctreeLogFile("");
+    const std::string text = vxtest::readFile(path);
+    EXPECT_EQ(text.rfind("Starting octree log", 0), 0u) << text;
+    EXPECT_NE(text.find("Creating octree with scale 0.25 mNumIndices 6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("insertion 0 tri.mV ("), std::string::npos) << text;
+    EXPECT_NE(text.find("insertion 3 tri.mV ("), std::string::npos) << text;
+    EXPECT_NE(text.find("insertion done\n\n"), std::string::npos);
+    EXPECT_NE(text.find("octree created\n\n\n"), std::string::npos);
 }
