@@ -368,6 +368,19 @@ void VXVolumeFace::remap()
     VXMeshOptimizer::remapVertexBuffer16(new_normals, normals, v, table.data());
     VXMeshOptimizer::remapVertexBuffer8(new_tex, tex, v, table.data());
 
+    // Skin weights belong to vertices: they follow them to their new numbers.
+    if (mWeights)
+    {
+        auto* weights = static_cast<VXVector4a*>(vxalign::allocate(unique * sizeof(VXVector4a), 16));
+        if (!weights)
+        {
+            fatalOutOfMemory("Failed to allocate memory for remap: " + std::to_string(unique), "VXVolume");
+        }
+        VXMeshOptimizer::remapVertexBuffer16(weights, mWeights, v, table.data());
+        vxalign::release(mWeights);
+        mWeights = weights;
+    }
+
     const bool had_normals = mNormals != nullptr;
     const bool had_tex = mTexCoords != nullptr;
     destroyOctree();

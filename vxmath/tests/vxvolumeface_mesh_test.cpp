@@ -140,6 +140,24 @@ TEST(VXVolumeFaceMeshTest, RemapDropsExactDuplicates)
     EXPECT_EQ(face.mTexCoords[face.mIndices[4]].y, 0.5f);
 }
 
+TEST(VXVolumeFaceMeshTest, RemapCarriesWeightsToTheNewVertexNumbers)
+{
+    std::vector<V> vertices = triangle();
+    vertices.insert(vertices.begin(), vertices[2]); // vertex 0 repeats vertex 3
+    VXVolumeFace face = makeFace(vertices, {1, 2, 3, 0, 2, 1});
+    face.allocateWeights(4);
+    for (int32_t v = 0; v < 4; ++v)
+    {
+        face.mWeights[v] = VXVector4a(float(v) + 0.5f, 0, 0, 0);
+    }
+    face.remap();
+    ASSERT_EQ(face.mNumVertices, 3);
+    // First use numbers the vertices: old 1, 2, 3 become 0, 1, 2.
+    EXPECT_EQ(face.mWeights[0].x, 1.5f);
+    EXPECT_EQ(face.mWeights[1].x, 2.5f);
+    EXPECT_EQ(face.mIndices[3], 2);
+}
+
 TEST(VXVolumeFaceMeshTest, TangentsFollowTextureAndFallBackWhereUndefined)
 {
     struct Case
