@@ -311,3 +311,20 @@ TEST(VXImageRawTest, AdoptAndDetach)
     EXPECT_EQ(image->getWidth(), 0);
     free(buffer);
 }
+
+TEST(VXImageRawTest, SanityCheckAndDumpReportTheFields)
+{
+    VXPointer<VXImageRaw> image = new VXImageRaw(2, 1, 3);
+    {
+        vxtest::LogCapture log;
+        image->sanityCheck();
+        image->dump();
+        EXPECT_FALSE(log.contains("Failed VXImageBase::sanityCheck"));
+        EXPECT_TRUE(log.contains("VXImageBase mComponents 3 mData "));
+        EXPECT_TRUE(log.contains(" mDataSize 6 mWidth 2 mHeight 1"));
+    }
+    image->setDimensions(5000, 1, 3);
+    vxtest::LogCapture log;
+    image->sanityCheck();
+    EXPECT_TRUE(log.contains("Failed VXImageBase::sanityCheck width 5000height 1datasize 6components 3data "));
+}

@@ -222,3 +222,19 @@ TEST(VXImagePNGTest, FileGammaIsAppliedForTheScreen)
     EXPECT_GT(p[1], 100 + 40);
     EXPECT_LT(p[2], 255);
 }
+
+TEST(VXImagePNGTest, CreateFromBytesParsesByMimeType)
+{
+    const std::string bytes = fixtureBytes("png_rgba.png");
+    VXPointer<VXImageFormatted> image = VXImageFormatted::createFromBytes(
+        reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), "image/png");
+    ASSERT_TRUE(image.notNull());
+    EXPECT_EQ(image->codecCode(), IMAGE_CODEC_PNG);
+    EXPECT_EQ(image->getWidth(), REF_WIDTH);
+    EXPECT_EQ(image->getComponents(), 4);
+    EXPECT_EQ(image->preferredExtension(), "png");
+    // The same bytes under another type fail to parse and give nothing.
+    EXPECT_EQ(VXImageFormatted::createFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
+                                                "image/jpeg"),
+              nullptr);
+}
