@@ -4,6 +4,7 @@
 #include "v3math.h"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <iosfwd>
 #include <string>
 
@@ -152,14 +153,30 @@ inline bool operator!=(const VXQuaternion& a, const VXQuaternion& b)
 }
 
 // v rotated by q (q.(v, 0).q* in Hamilton terms); a quaternion of length L also scales by L squared.
+// Written out per lane as v (w^2 + q^2 - q_yzx^2 - q_zxy^2) + 2 q_yzx (q v_yzx + w v_zxy) + 2 q_zxy (q v_zxy - w
+// v_yzx), which needs no horizontal sums; each lane is the expanded product.
 inline VXVector3 operator*(const VXVector3& v, const VXQuaternion& q)
 {
-    const float rw = -q.x * v.x - q.y * v.y - q.z * v.z;
-    const float rx = q.w * v.x + q.y * v.z - q.z * v.y;
-    const float ry = q.w * v.y + q.z * v.x - q.x * v.z;
-    const float rz = q.w * v.z + q.x * v.y - q.y * v.x;
-    return VXVector3(-rw * q.x + rx * q.w - ry * q.z + rz * q.y, -rw * q.y + ry * q.w - rz * q.x + rx * q.z,
-                     -rw * q.z + rz * q.w - rx * q.y + ry * q.x);
+    const __m128 Q = _mm_loadu_ps(q.mQ);
+    // Two loads rather than a set of three scalars, which the compiler rebuilds lane by lane for each shuffle.
+    const __m128 V =
+        _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v.mV)), _mm_load_ss(&v.z));
+    const __m128 W = _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 Qyzx = _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 Qzxy = _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 Vyzx = _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 Vzxy = _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 Q2 = _mm_mul_ps(Q, Q);
+    const __m128 scale =
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(W, W), Q2), _mm_add_ps(_mm_shuffle_ps(Q2, Q2, _MM_SHUFFLE(3, 0, 2, 1)),
+                                                                _mm_shuffle_ps(Q2, Q2, _MM_SHUFFLE(3, 1, 0, 2))));
+    const __m128 a = _mm_mul_ps(Qyzx, _mm_add_ps(_mm_mul_ps(Q, Vyzx), _mm_mul_ps(W, Vzxy)));
+    const __m128 b = _mm_mul_ps(Qzxy, _mm_sub_ps(_mm_mul_ps(Q, Vzxy), _mm_mul_ps(W, Vyzx)));
+    const __m128 ab = _mm_add_ps(a, b);
+    const __m128 r = _mm_add_ps(_mm_mul_ps(V, scale), _mm_add_ps(ab, ab));
+    // Lanes extracted as scalars: storing the register into the union would send the result through memory.
+    return VXVector3(_mm_cvtss_f32(r), _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1))),
+                     _mm_cvtss_f32(_mm_movehl_ps(r, r)));
 }
 inline VXVector3& operator*=(VXVector3& v, const VXQuaternion& q)
 {
