@@ -449,7 +449,9 @@ uint32_t VXDir::deleteFilesInDir(const std::string& dirname, const std::string& 
         bool removed = false;
         for (int attempt = 1; attempt <= MAX_ATTEMPTS; ++attempt)
         {
-            if (VXFile::remove(fullpath) == 0)
+            std::error_code ec;
+            fs::remove(fs::path(fullpath), ec);
+            if (VXFile::warnif("remove", fullpath, ec) == 0)
             {
                 if (attempt > 1)
                 {
@@ -458,8 +460,7 @@ uint32_t VXDir::deleteFilesInDir(const std::string& dirname, const std::string& 
                 removed = true;
                 break;
             }
-            const int error = errno;
-            VX_WARNS() << "Problem removing " << fullpath << " - errorcode: " << error << " attempt " << attempt
+            VX_WARNS() << "Problem removing " << fullpath << " - errorcode: " << ec.value() << " attempt " << attempt
                        << VX_ENDL;
             if (attempt < MAX_ATTEMPTS)
             {

@@ -94,11 +94,25 @@ bool VXFileSystem::renameFile(const VXUUID& old_file_id, const VXAssetType::ETyp
 {
     const std::string oldPath = VXDiskCache::getCacheFilePath(old_file_id, old_file_type);
     const std::string newPath = VXDiskCache::getCacheFilePath(new_file_id, new_file_type);
-    if (VXFile::rename(oldPath, newPath) != 0)
+    std::error_code ec;
+    fs::rename(fs::path(oldPath), fs::path(newPath), ec);
+    if (ec.value() == EXDEV)
     {
-        const int error = errno;
+        // Across file systems VXFile copies and removes.
+        ec.clear();
+        if (VXFile::rename(oldPath, newPath) != 0)
+        {
+            ec = std::error_code(EXDEV, std::generic_category());
+        }
+    }
+    else if (ec)
+    {
+        VXFile::warnif("rename", oldPath, ec);
+    }
+    if (ec)
+    {
         VX_WARNS() << "Failed to rename " << old_file_id << " to " << new_file_id
-                   << " reason: " << vx_system_error_text(error) << VX_ENDL;
+                   << " reason: " << vx_system_error_text(ec.value()) << VX_ENDL;
     }
     return true;
 }

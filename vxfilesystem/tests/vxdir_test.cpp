@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -207,6 +208,31 @@ TEST(VXDirTest, DeleteFilesInDirRemovesMatchingFilesAndCountsFolders)
     vxtest::LogCapture log;
     dir.deleteFilesInDir(tmp.path().string(), "/*.none");
     EXPECT_TRUE(log.contains("Invalid file mask: /*.none"));
+}
+
+TEST(VXDirTest, FileThatCannotBeRemovedIsRetriedThenEndsTheDeletion)
+{
+    if (!vxtest::haveProgram("chattr"))
+    {
+        GTEST_SKIP() << "chattr is needed to make a file that cannot be removed";
+    }
+    vxtest::TempDir tmp;
+    TestDir dir;
+    ASSERT_TRUE(vxtest::writeFile(tmp.path() / "stuck.log", "x"));
+    int status = -1;
+    vxtest::runCommand("chattr +i '" + tmp.file("stuck.log") + "' 2>/dev/null", &status);
+    if (status != 0)
+    {
+        GTEST_SKIP() << "the file system does not take the immutable flag";
+    }
+    vxtest::LogCapture log;
+    EXPECT_EQ(dir.deleteFilesInDir(tmp.path().string(), "*.log"), 0u);
+    vxtest::runCommand("chattr -i '" + tmp.file("stuck.log") + "'", &status);
+    EXPECT_TRUE(log.contains("Problem removing " + tmp.file("stuck.log") + " - errorcode: " + std::to_string(EPERM) +
+                             " attempt 5"))
+        << log.text();
+    EXPECT_TRUE(log.contains("Failed to remove " + tmp.file("stuck.log")));
+    EXPECT_TRUE(fs::exists(tmp.path() / "stuck.log"));
 }
 
 TEST(VXDirTest, DeleteDirAndContentsCountsWhatWentAndLeavesFiles)
