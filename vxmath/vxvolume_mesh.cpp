@@ -1,6 +1,8 @@
 // Mesh level-of-detail decoding, face copies, ray casts, face tangents and silhouettes of volumes.
 #include "vxvolume.h"
 
+#include "vxmeshoutofmemory.h"
+
 #include "m3math.h"
 #include "m4math.h"
 #include "v2math.h"
@@ -104,30 +106,6 @@ int32_t decodeWeights(const std::vector<uint8_t>& bytes, VXVector4a* weights, in
     return vertex;
 }
 
-// Hands the fatal report of a process out of memory to the main thread; the worker only returns false.
-void reportOutOfMemory(const VXUUID& mesh_id, int32_t size)
-{
-    if (size >= SMALL_MESH_BLOCK)
-    {
-        VX_WARNS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id << " of compressed size " << size
-                                  << VX_ENDL;
-        return;
-    }
-    auto queue = VX::WorkQueue::getInstance("mainloop");
-    const bool posted = queue && queue->post(
-                                     [mesh_id, size]()
-                                     {
-                                         VXError::showOutOfMemoryWarning();
-                                         VX_ERRS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id
-                                                                  << " of compressed size " << size << VX_ENDL;
-                                     });
-    if (!posted)
-    {
-        VX_WARNS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id << " of compressed size " << size
-                                  << " (main queue unavailable)" << VX_ENDL;
-    }
-}
-
 // Runs an unpacking step, turning every exception into false with a warning.
 template <class Step>
 bool guardedUnpack(const VXUUID& mesh_id, int32_t size, Step&& step)
@@ -138,7 +116,7 @@ bool guardedUnpack(const VXUUID& mesh_id, int32_t size, Step&& step)
     }
     catch (const std::bad_alloc&)
     {
-        reportOutOfMemory(mesh_id, size);
+        vxReportMeshOutOfMemory(mesh_id, size);
     }
     catch (const std::exception& e)
     {
@@ -187,6 +165,30 @@ void transformEdgePoint(const VXVolumeFace& face, uint16_t index, const VXMatrix
     normals.emplace_back(n.x, n.y, n.z);
 }
 } // namespace
+
+// The worker only returns false; the fatal report is raised on the main thread.
+void vxReportMeshOutOfMemory(const VXUUID& mesh_id, int32_t size)
+{
+    if (size >= SMALL_MESH_BLOCK)
+    {
+        VX_WARNS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id << " of compressed size " << size
+                                  << VX_ENDL;
+        return;
+    }
+    auto queue = VX::WorkQueue::getInstance("mainloop");
+    const bool posted = queue && queue->post(
+                                     [mesh_id, size]()
+                                     {
+                                         VXError::showOutOfMemoryWarning();
+                                         VX_ERRS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id
+                                                                  << " of compressed size " << size << VX_ENDL;
+                                     });
+    if (!posted)
+    {
+        VX_WARNS("MeshStreaming") << "Out of memory unpacking mesh id " << mesh_id << " of compressed size " << size
+                                  << " (main queue unavailable)" << VX_ENDL;
+    }
+}
 
 bool VXVolume::unpackVolumeFaces(std::istream& is, int32_t size)
 {

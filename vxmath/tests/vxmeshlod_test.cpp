@@ -2,12 +2,17 @@
 #include "vxmeshlod_encoder.h"
 #include "vxvolume.h"
 
+#include "vxmeshoutofmemory.h"
+#include "vxuuid.h"
+#include "workqueue.h"
+
 #include "vxlogcapture.h"
 #include "vxpointer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -303,4 +308,34 @@ TEST(VXMeshLODTest, SmallFacesGetAFixedBoxAndCopiesResetTheSculptLevel)
     other->copyFacesFrom(copy);
     EXPECT_EQ(other->getSculptLevel(), 0);
     EXPECT_EQ(other->getVolumeFace(0).mNumVertices, f.mNumVertices);
+}
+
+TEST(VXMeshLODTest, OutOfMemoryOnASmallBlockGoesToTheMainLoop)
+{
+    const VXUUID id("01234567-89ab-cdef-0123-456789abcdef");
+    {
+        vxtest::LogCapture log;
+        vxReportMeshOutOfMemory(id, 4000);
+        EXPECT_TRUE(log.contains("Out of memory unpacking mesh id 01234567-89ab-cdef-0123-456789abcdef of "
+                                 "compressed size 4000"));
+        EXPECT_FALSE(log.contains("main queue unavailable"));
+    }
+    {
+        // No main loop in this program.
+        vxtest::LogCapture log;
+        vxReportMeshOutOfMemory(id, 3999);
+        EXPECT_TRUE(log.contains("of compressed size 3999 (main queue unavailable)"));
+    }
+    {
+        auto mainloop = std::make_shared<VX::WorkQueue>("mainloop");
+        vxtest::LogCapture log;
+        vxReportMeshOutOfMemory(id, 3999);
+        // The fatal report waits on the main loop (it is not run here: it ends the program).
+        EXPECT_EQ(mainloop->size(), 1u);
+        EXPECT_FALSE(log.contains("Out of memory unpacking"));
+        mainloop->discardQueued();
+        mainloop->close();
+        vxReportMeshOutOfMemory(id, 3999);
+        EXPECT_TRUE(log.contains("(main queue unavailable)"));
+    }
 }
