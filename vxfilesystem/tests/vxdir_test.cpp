@@ -372,11 +372,16 @@ TEST(VXDirTest, DumpFolderIsMadeOncePerRun)
     fs::create_directory(tmp.path() / "logs");
     ScopedDirService service(&dir);
 
+    // One folder per process: when an earlier test of this run made it, it stays that one.
+    const bool madeHere = !VXDir::dumpDirExists();
     const std::string first = VXDir::getDumpDir();
     EXPECT_TRUE(VXDir::dumpDirExists());
     EXPECT_EQ(VXDir::getDumpDir(), first);
-    EXPECT_EQ(first.rfind(tmp.path().string() + "/logs/dump-", 0), 0u) << first;
-    EXPECT_TRUE(fs::is_directory(first));
+    if (madeHere)
+    {
+        EXPECT_EQ(first.rfind(tmp.path().string() + "/logs/dump-", 0), 0u) << first;
+        EXPECT_TRUE(fs::is_directory(first));
+    }
     EXPECT_EQ(dir.getExpandedFilename(VX_PATH_DUMP, "d"), first + "/d");
     EXPECT_EQ(dir.getDumpLogsFilename("x.log"), tmp.path().string() + "/logs/dump_logs/x.log");
 }
