@@ -110,229 +110,97 @@ const Data& data()
     return d;
 }
 
-template <class T>
-void finish(Array<T>& out)
+// Every measured loop is an instance of this template starting on a 64-byte boundary, so both libraries' loops
+// sit at the same instruction-cache offset: identical machine code was otherwise measured up to 10% apart
+// depending on where the linker happened to place it.
+template <class Out, class Op>
+__attribute__((noinline, aligned(64))) void applyAll(Out* out, Op op)
 {
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        out[i] = op(i);
+    }
+}
+
+template <class Out, class Op>
+void run(benchmark::State& state, Op op)
+{
+    Array<Out> out(kCount);
+    for (auto _ : state)
+    {
+        applyAll(out.data(), op);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
 }
 
 void BM_Add_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.a3[i] + d.b3[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector3>(state, [a = data().a3.data(), b = data().b3.data()](size_t i) { return a[i] + b[i]; });
 }
 void BM_Add_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::vec3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.ga3[i] + d.gb3[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<glm::vec3>(state, [a = data().ga3.data(), b = data().gb3.data()](size_t i) { return a[i] + b[i]; });
 }
 
 void BM_Dot_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<float> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = dot(d.a3[i], d.b3[i]);
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<float>(state, [a = data().a3.data(), b = data().b3.data()](size_t i) { return dot(a[i], b[i]); });
 }
 void BM_Dot_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<float> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = glm::dot(d.ga3[i], d.gb3[i]);
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<float>(state, [a = data().ga3.data(), b = data().gb3.data()](size_t i) { return glm::dot(a[i], b[i]); });
 }
 
 void BM_Cross_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = cross(d.a3[i], d.b3[i]);
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector3>(state, [a = data().a3.data(), b = data().b3.data()](size_t i) { return cross(a[i], b[i]); });
 }
 void BM_Cross_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::vec3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = glm::cross(d.ga3[i], d.gb3[i]);
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<glm::vec3>(state, [a = data().ga3.data(), b = data().gb3.data()](size_t i) { return glm::cross(a[i], b[i]); });
 }
 
 void BM_Normalize_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.a3[i].normalized();
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector3>(state, [a = data().a3.data()](size_t i) { return a[i].normalized(); });
 }
 void BM_Normalize_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::vec3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = glm::normalize(d.ga3[i]);
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<glm::vec3>(state, [a = data().ga3.data()](size_t i) { return glm::normalize(a[i]); });
 }
 
 void BM_QuatMultiply_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXQuaternion> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.qa[i] * d.qb[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXQuaternion>(state, [a = data().qa.data(), b = data().qb.data()](size_t i) { return a[i] * b[i]; });
 }
 void BM_QuatMultiply_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::quat> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            // The same composition (a first, then b) in glm's product order.
-            out[i] = d.gqb[i] * d.gqa[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    // The same composition (a first, then b) in glm's product order.
+    run<glm::quat>(state, [a = data().gqa.data(), b = data().gqb.data()](size_t i) { return b[i] * a[i]; });
 }
 
 void BM_QuatRotateVector_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.a3[i] * d.qa[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector3>(state, [v = data().a3.data(), q = data().qa.data()](size_t i) { return v[i] * q[i]; });
 }
 void BM_QuatRotateVector_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::vec3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.gqa[i] * d.ga3[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<glm::vec3>(state, [v = data().ga3.data(), q = data().gqa.data()](size_t i) { return q[i] * v[i]; });
 }
 
 void BM_Matrix4TimesVector_VX(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector4> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.a4[i] * d.m;
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector4>(state, [v = data().a4.data(), m = &data().m](size_t i) { return v[i] * *m; });
 }
 void BM_Matrix4TimesVector_VX4a(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<VXVector4a> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.a4a[i] * d.ma;
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<VXVector4a>(state, [v = data().a4a.data(), m = &data().ma](size_t i) { return v[i] * *m; });
 }
 void BM_Matrix4TimesVector_GLM(benchmark::State& state)
 {
-    const Data& d = data();
-    Array<glm::vec4> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = d.gm * d.ga4[i];
-        }
-        finish(out);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    run<glm::vec4>(state, [v = data().ga4.data(), m = &data().gm](size_t i) { return *m * v[i]; });
 }
 } // namespace
 

@@ -47,7 +47,7 @@ public:
     float normalize()
     {
         const float len = length();
-        if (len > 1e-7f)
+        if (len > 1e-7f) [[likely]]
         {
             const float inv = 1.f / len;
             x *= inv;

@@ -129,7 +129,7 @@ public:
     float normalize3()
     {
         const float len = length3();
-        if (len > 1e-7f)
+        if (len > 1e-7f) [[likely]]
         {
             mQ = _mm_div_ps(mQ, _mm_set1_ps(len));
             return len;
