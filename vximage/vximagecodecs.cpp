@@ -2,6 +2,7 @@
 #include "vximageformatted.h"
 
 #include "vximagebmp.h"
+#include "vximagedxt.h"
 #include "vximagejpeg.h"
 #include "vximagepng.h"
 #include "vximagetga.h"
@@ -25,6 +26,8 @@ VXImageFormatted::Factory vx_builtin_image_codec_factory(int8_t codec)
         return &makeCodec<VXImageTGA>;
     case IMAGE_CODEC_JPEG:
         return []() -> VXImageFormatted* { return new VXImageJPEG(75); };
+    case IMAGE_CODEC_DXT:
+        return &makeCodec<VXImageDXT>;
     case IMAGE_CODEC_PNG:
         return &makeCodec<VXImagePNG>;
     default:

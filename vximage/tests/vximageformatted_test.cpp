@@ -176,3 +176,15 @@ TEST(VXImageFormattedTest, MemoryTotalFollowsData)
     }
     EXPECT_EQ(VXImageFormatted::formattedMemoryTotal(), start);
 }
+
+TEST(VXImageFormattedTest, BuiltInCodecsByCode)
+{
+    for (int8_t codec : {IMAGE_CODEC_BMP, IMAGE_CODEC_TGA, IMAGE_CODEC_JPEG, IMAGE_CODEC_DXT, IMAGE_CODEC_PNG})
+    {
+        VXPointer<VXImageFormatted> image = VXImageFormatted::createForCodec(codec);
+        ASSERT_TRUE(image.notNull()) << int(codec);
+        EXPECT_EQ(image->codecCode(), codec);
+        EXPECT_EQ(VXImageFormatted::codecForExtension(image->preferredExtension()), codec);
+        EXPECT_EQ(image->getDiscardLevel(), -1);
+    }
+}
