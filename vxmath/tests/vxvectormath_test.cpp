@@ -481,3 +481,36 @@ TEST(VXVector4aTest, NormalisationAndComparisons)
     VXVector4a::load3(three.mV, 4.f).store4a(out);
     EXPECT_EQ(VXVector4a::load4a(out), VXVector4a(1.f, 2.f, 3.f, 4.f));
 }
+
+TEST(VXQuaternionTest, RotationMatchesTheTwoStepProductForAnyLength)
+{
+    // The written-out product: r = q.(v, 0), then the vector part of r.q*.
+    auto reference = [](const VXVector3& v, const VXQuaternion& q)
+    {
+        const float rw = -q.x * v.x - q.y * v.y - q.z * v.z;
+        const float rx = q.w * v.x + q.y * v.z - q.z * v.y;
+        const float ry = q.w * v.y + q.z * v.x - q.x * v.z;
+        const float rz = q.w * v.z + q.x * v.y - q.y * v.x;
+        return VXVector3(-rw * q.x + rx * q.w - ry * q.z + rz * q.y, -rw * q.y + ry * q.w - rz * q.x + rx * q.z,
+                         -rw * q.z + rz * q.w - rx * q.y + ry * q.x);
+    };
+    const std::vector<VXQuaternion> quats = {
+        {0.f, 0.f, 0.f, 1.f}, {0.3f, -0.5f, 0.1f, 0.8f}, {1.f, 2.f, -3.f, 0.5f},
+        {0.f, 0.f, 0.f, 0.f}, {-0.7f, 0.f, 0.7f, 0.f},   {0.f, 0.f, 0.f, 2.f},
+    };
+    const std::vector<VXVector3> vectors = {{1.f, 0.f, 0.f}, {0.2f, -3.f, 7.5f}, {-100.f, 0.5f, 0.25f}};
+    for (const VXQuaternion& q : quats)
+    {
+        for (const VXVector3& v : vectors)
+        {
+            const VXVector3 expected = reference(v, q);
+            const float tol = 1e-5f * (1.f + expected.length());
+            expectVecNear(v * q, expected, tol);
+            VXVector3 inPlace = v;
+            inPlace *= q;
+            EXPECT_EQ(inPlace, v * q);
+        }
+    }
+    // A quaternion of length 2 scales by 4.
+    expectVecNear(VXVector3(1.f, 2.f, 3.f) * VXQuaternion(0.f, 0.f, 0.f, 2.f), VXVector3(4.f, 8.f, 12.f));
+}
