@@ -4,6 +4,8 @@
 #include "threadpool.h"
 #include "vxerror.h"
 
+#include <algorithm>
+
 VXImageDecodeThread::VXImageDecodeThread(size_t defaultWidth)
     : mThreadPool(std::make_unique<VX::ThreadPoolUsing<VX::WorkQueue>>("ImageDecode", defaultWidth, 1024 * 1024, true))
 {
@@ -44,6 +46,22 @@ VXImageDecodeThread::handle_t VXImageDecodeThread::decodeImage(const VXPointer<V
         return 0;
     }
     return handle;
+}
+
+int32_t VXImageDecodeThread::configuredWidth(int32_t logicalCores, int32_t emulateCoreCount,
+                                             int32_t decodeThreadsSetting)
+{
+    int32_t cores = logicalCores;
+    if (emulateCoreCount > 0 && emulateCoreCount <= logicalCores)
+    {
+        cores = emulateCoreCount;
+    }
+    int32_t width = cores >= 6 ? std::min(cores - 4, 8) : 2;
+    if (decodeThreadsSetting != 0)
+    {
+        width = std::clamp(decodeThreadsSetting, 1, 32);
+    }
+    return width;
 }
 
 size_t VXImageDecodeThread::pendingCount()

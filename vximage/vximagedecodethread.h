@@ -48,6 +48,11 @@ public:
     size_t pendingCount();
     void closePool();
 
+    // The pool width the application's start-up configures for "ImageDecode": from the logical processor count
+    // (or the setting "EmulateCoreCount" when it is set and not above it), min(cores - 4, 8) with at least 6
+    // cores, else 2; a non-zero "HYImageDecodeThreads" replaces it, clamped to 1..32.
+    static int32_t configuredWidth(int32_t logicalCores, int32_t emulateCoreCount, int32_t decodeThreadsSetting);
+
     // For tests: the value the handle counter continues from.
     void setRequestCounter(uint32_t value) { mRequestCounter.store(value); }
 

@@ -161,7 +161,7 @@ void VXImageFilter::colorCorrect(const std::string& name, const VXSD& command)
     {
         const std::string shapeName = command[size_t(1)].asString();
         const std::string modeName = command[size_t(2)].asString();
-        EStencilShape shape = STENCIL_SHAPE_UNIFORM;
+        EStencilShape shape = STENCIL_SHAPE_UNIFORM; // "uniform", and any name not known
         if (shapeName == "gradient")
         {
             shape = STENCIL_SHAPE_GRADIENT;
@@ -251,6 +251,7 @@ void VXImageFilter::colorCorrect(const std::string& name, const VXSD& command)
     }
     else if (name == "screen")
     {
+        // "line", else the two-dimensional sine (written "2Dsine")
         const EScreenMode mode = command[size_t(1)].asString() == "line" ? SCREEN_MODE_LINE : SCREEN_MODE_2DSINE;
         filterScreen(mode, arg(command, 2), arg(command, 3));
     }

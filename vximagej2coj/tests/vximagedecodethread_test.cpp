@@ -139,4 +139,22 @@ TEST_F(VXImageDecodeThreadTest, HandlesSkipZeroAndAClosedPoolRefuses)
     EXPECT_TRUE(log.contains("Tried to start decoding on shutdown")) << log.text();
     EXPECT_EQ(service.pendingCount(), 0u);
 }
+TEST(VXImageDecodeThreadWidthTest, StartUpWidthFollowsCoresAndSettings)
+{
+    const struct
+    {
+        int32_t cores;
+        int32_t emulate;
+        int32_t setting;
+        int32_t width;
+    } cases[] = {
+        {16, 0, 0, 8}, {8, 0, 0, 4},  {6, 0, 0, 2},    {4, 0, 0, 2},   {16, 6, 0, 2},
+        {4, 16, 0, 2}, {16, 0, 3, 3}, {16, 0, 99, 32}, {16, 0, -5, 1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(VXImageDecodeThread::configuredWidth(c.cores, c.emulate, c.setting), c.width)
+            << c.cores << " " << c.emulate << " " << c.setting;
+    }
+}
 } // namespace
