@@ -238,7 +238,7 @@ bool VXCalcParser::term(value_closure& out)
 
 bool VXCalcParser::power(value_closure& out)
 {
-    if (!unaryExpr(out))
+    if (!unary_expr(out))
     {
         return false;
     }
@@ -251,7 +251,7 @@ bool VXCalcParser::power(value_closure& out)
             return true;
         }
         value_closure rhs;
-        if (!unaryExpr(rhs))
+        if (!unary_expr(rhs))
         {
             fail("Syntax error");
         }
@@ -259,7 +259,7 @@ bool VXCalcParser::power(value_closure& out)
     }
 }
 
-bool VXCalcParser::unaryExpr(value_closure& out)
+bool VXCalcParser::unary_expr(value_closure& out)
 {
     const size_t save = mPos;
     if (!token('+'))
@@ -293,12 +293,12 @@ bool VXCalcParser::factor(value_closure& out)
     if (!matched)
     {
         mPos = save;
-        matched = oneArgCall(out);
+        matched = one_arg_call(out);
     }
     if (!matched)
     {
         mPos = save;
-        matched = twoArgCall(out);
+        matched = two_arg_call(out);
     }
     if (!matched)
     {
@@ -326,7 +326,7 @@ bool VXCalcParser::group(value_closure& out)
     return true;
 }
 
-bool VXCalcParser::oneArgCall(value_closure& out)
+bool VXCalcParser::one_arg_call(value_closure& out)
 {
     const size_t save = mPos;
     const OneArgFunction* called = nullptr;
@@ -352,7 +352,7 @@ bool VXCalcParser::oneArgCall(value_closure& out)
     return true;
 }
 
-bool VXCalcParser::twoArgCall(value_closure& out)
+bool VXCalcParser::two_arg_call(value_closure& out)
 {
     const size_t save = mPos;
     const TwoArgFunction* called = nullptr;

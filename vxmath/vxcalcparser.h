@@ -47,11 +47,11 @@ private:
     bool expression(value_closure& out);
     bool term(value_closure& out);
     bool power(value_closure& out);
-    bool unaryExpr(value_closure& out);
+    bool unary_expr(value_closure& out);
     bool factor(value_closure& out);
     bool group(value_closure& out);
-    bool oneArgCall(value_closure& out);
-    bool twoArgCall(value_closure& out);
+    bool one_arg_call(value_closure& out);
+    bool two_arg_call(value_closure& out);
     bool identifier(value_closure& out);
     bool number(float& out);
 
