@@ -10,24 +10,24 @@
 
 namespace
 {
-constexpr float PI = 3.14159265358979323846f;
-constexpr float MIN_DETAIL_FACES = 6.f;
+constexpr float kPathPi = 3.14159265358979323846f;
+constexpr float kPathMinDetailFaces = 6.f;
 // More points than any legal parameter set asks for; bounds the work for values that bypassed validation.
-constexpr int32_t MAX_POINTS = 4096;
+constexpr int32_t kPathMaxPoints = 4096;
 
-float lerp(float a, float b, float t)
+float pathLerp(float a, float b, float t)
 {
     return a + (b - a) * t;
 }
 
 // A count computed in floats; NaN and negative give 0, huge values the bound.
-int32_t toCount(float f)
+int32_t pathSafeCount(float f)
 {
     if (!(f > 0.f))
     {
         return 0;
     }
-    return f >= MAX_POINTS ? MAX_POINTS : static_cast<int32_t>(f);
+    return f >= kPathMaxPoints ? kPathMaxPoints : static_cast<int32_t>(f);
 }
 
 float pathRadiusScale(int32_t sides)
@@ -36,24 +36,24 @@ float pathRadiusScale(int32_t sides)
     return sides >= 0 && sides < 8 ? table[sides] : 0.5f;
 }
 
-VXMatrix4a rotationAbout(float angle, float ax, float ay, float az)
+VXMatrix4a pathRotationAbout(float angle, float ax, float ay, float az)
 {
     VXQuaternion q;
     q.setAngleAxis(angle, ax, ay, az);
     return VXMatrix4a(q);
 }
 
-int32_t circleSides(const VXPathParams& params, float detail)
+int32_t pathCircleSides(const VXPathParams& params, float detail)
 {
     const float twistMag = std::fabs(params.getTwistBegin() - params.getTwist());
-    return toCount(std::floor(std::floor(MIN_DETAIL_FACES * detail + twistMag * 3.5f * (detail - 0.5f)) *
-                              params.getRevolutions()));
+    return pathSafeCount(std::floor(std::floor(kPathMinDetailFaces * detail + twistMag * 3.5f * (detail - 0.5f)) *
+                                params.getRevolutions()));
 }
 
-int32_t linePoints(const VXPathParams& params, float detail)
+int32_t pathLinePoints(const VXPathParams& params, float detail)
 {
     const float twistMag = std::fabs(params.getTwistBegin() - params.getTwist());
-    return std::min(toCount(std::floor(twistMag * 3.5f * (detail - 0.5f))), MAX_POINTS - 2) + 2;
+    return std::min(pathSafeCount(std::floor(twistMag * 3.5f * (detail - 0.5f))), kPathMaxPoints - 2) + 2;
 }
 } // namespace
 
@@ -77,7 +77,7 @@ bool VXPath::generate(const VXPathParams& params, float detail, int32_t split, b
     {
     case VX_PCODE_PATH_CIRCLE:
     {
-        const int32_t sides = sculpted ? std::clamp(sculptSize, 1, MAX_POINTS) : circleSides(params, detail);
+        const int32_t sides = sculpted ? std::clamp(sculptSize, 1, kPathMaxPoints) : pathCircleSides(params, detail);
         if (sides >= 1)
         {
             generateCircle(params, sides, 0.f, 1.f, 1.f);
@@ -86,7 +86,7 @@ bool VXPath::generate(const VXPathParams& params, float detail, int32_t split, b
     }
     case VX_PCODE_PATH_CIRCLE_ZIGZAG:
     {
-        generateCircle(params, std::max(1, toCount(std::floor(MIN_DETAIL_FACES * detail))), 0.f, 1.f, 1.f);
+        generateCircle(params, std::max(1, pathSafeCount(std::floor(kPathMinDetailFaces * detail))), 0.f, 1.f, 1.f);
         float toggle = 0.5f;
         for (int32_t i = 0; i < mPoints.size(); ++i)
         {
@@ -104,19 +104,20 @@ bool VXPath::generate(const VXPathParams& params, float detail, int32_t split, b
         for (int32_t i = 0; i < np; ++i)
         {
             const float t = i * mStep;
-            const float angle = PI * params.getTwist() * t;
+            const float angle = kPathPi * params.getTwist() * t;
             PathPt& pt = mPoints[i];
-            pt.mPosition.set(0.f, lerp(0.f, -std::sin(angle) * 0.5f, t), lerp(-0.5f, std::cos(angle) * 0.5f, t), 0.f);
-            pt.mScale.set(lerp(1.f, scale.mV[0], t), lerp(1.f, scale.mV[1], t), 0.f, 1.f);
+            pt.mPosition.set(0.f, pathLerp(0.f, -std::sin(angle) * 0.5f, t), pathLerp(-0.5f, std::cos(angle) * 0.5f, t),
+                             0.f);
+            pt.mScale.set(pathLerp(1.f, scale.mV[0], t), pathLerp(1.f, scale.mV[1], t), 0.f, 1.f);
             pt.mTexT = t;
-            pt.mRotation = rotationAbout(angle, 1.f, 0.f, 0.f);
+            pt.mRotation = pathRotationAbout(angle, 1.f, 0.f, 0.f);
         }
         break;
     }
     default:
     {
-        int32_t np = linePoints(params, detail);
-        np = std::max(np, std::clamp(split, 0, MAX_POINTS - 2) + 2);
+        int32_t np = pathLinePoints(params, detail);
+        np = std::max(np, std::clamp(split, 0, kPathMaxPoints - 2) + 2);
         mStep = 1.f / (np - 1);
         mPoints.resize(np);
         const VXVector2 beginScale = params.getBeginScale();
@@ -124,12 +125,13 @@ bool VXPath::generate(const VXPathParams& params, float detail, int32_t split, b
         const VXVector2& shear = params.getShear();
         for (int32_t i = 0; i < np; ++i)
         {
-            const float t = lerp(params.getBegin(), params.getEnd(), i * mStep);
+            const float t = pathLerp(params.getBegin(), params.getEnd(), i * mStep);
             PathPt& pt = mPoints[i];
-            pt.mPosition.set(lerp(0.f, shear.mV[0], t), lerp(0.f, shear.mV[1], t), t - 0.5f, 0.f);
-            pt.mRotation = rotationAbout(lerp(PI * params.getTwistBegin(), PI * params.getTwist(), t), 0.f, 0.f, 1.f);
-            pt.mScale.set(lerp(beginScale.mV[0], endScale.mV[0], t), lerp(beginScale.mV[1], endScale.mV[1], t), 0.f,
-                          1.f);
+            pt.mPosition.set(pathLerp(0.f, shear.mV[0], t), pathLerp(0.f, shear.mV[1], t), t - 0.5f, 0.f);
+            pt.mRotation = pathRotationAbout(pathLerp(kPathPi * params.getTwistBegin(), kPathPi * params.getTwist(), t),
+                                             0.f, 0.f, 1.f);
+            pt.mScale.set(pathLerp(beginScale.mV[0], endScale.mV[0], t), pathLerp(beginScale.mV[1], endScale.mV[1], t),
+                          0.f, 1.f);
             pt.mTexT = t;
         }
         break;
@@ -146,7 +148,7 @@ bool VXPath::generate(const VXPathParams& params, float detail, int32_t split, b
 void VXPath::generateCircle(const VXPathParams& params, int32_t sides, float /*startOffset*/, float endScale,
                             float twistScale)
 {
-    sides = std::clamp(sides, 1, MAX_POINTS);
+    sides = std::clamp(sides, 1, kPathMaxPoints);
     const float revolutions = params.getRevolutions();
     const float skew = params.getSkew();
     const float skewMag = std::fabs(skew);
@@ -191,17 +193,18 @@ void VXPath::generateCircle(const VXPathParams& params, int32_t sides, float /*s
 
     auto appendPoint = [&](float t)
     {
-        const float angle = 2.f * PI * revolutions * t;
-        const float radius = lerp(radiusStart, radiusEnd, t);
+        const float angle = 2.f * kPathPi * revolutions * t;
+        const float radius = pathLerp(radiusStart, radiusEnd, t);
         const float s = std::sin(angle) * radius;
         const float c = std::cos(angle) * radius;
         PathPt pt;
-        pt.mPosition.set(lerp(0.f, shear.mV[0], s) + lerp(-skew, skew, t) * 0.5f, c + lerp(0.f, shear.mV[1], s), s,
-                         0.f);
-        pt.mScale.set(holeX * lerp(taperXBegin, taperXEnd, t), holeY * lerp(taperYBegin, taperYEnd, t), 0.f, 1.f);
+        pt.mPosition.set(pathLerp(0.f, shear.mV[0], s) + pathLerp(-skew, skew, t) * 0.5f,
+                         c + pathLerp(0.f, shear.mV[1], s), s, 0.f);
+        pt.mScale.set(holeX * pathLerp(taperXBegin, taperXEnd, t), holeY * pathLerp(taperYBegin, taperYEnd, t), 0.f,
+                      1.f);
         pt.mTexT = t;
         VXQuaternion twist;
-        twist.setAngleAxis(lerp(twistBegin, twistEnd, t) * 2.f * PI - PI, 0.f, 0.f, 1.f);
+        twist.setAngleAxis(pathLerp(twistBegin, twistEnd, t) * 2.f * kPathPi - kPathPi, 0.f, 0.f, 1.f);
         VXQuaternion around;
         around.setAngleAxis(angle, 1.f, 0.f, 0.f);
         pt.mRotation = VXMatrix4a(twist * around);
@@ -214,9 +217,10 @@ void VXPath::generateCircle(const VXPathParams& params, int32_t sides, float /*s
 
     // Snap to the grid of sides so that a cut does not move the other points.
     t += step;
-    t = (t >= 0.f && t < static_cast<float>(MAX_POINTS)) ? static_cast<int32_t>(t * sides) / static_cast<float>(sides)
-                                                         : t;
-    for (int32_t guard = 0; t < params.getEnd() && guard <= MAX_POINTS; ++guard)
+    t = (t >= 0.f && t < static_cast<float>(kPathMaxPoints))
+            ? static_cast<int32_t>(t * sides) / static_cast<float>(sides)
+            : t;
+    for (int32_t guard = 0; t < params.getEnd() && guard <= kPathMaxPoints; ++guard)
     {
         appendPoint(t);
         t += step;
@@ -235,17 +239,17 @@ int32_t VXPath::getPointCount(const VXPathParams& params, float detail)
     switch (params.getCurveType() & 0xF0)
     {
     case VX_PCODE_PATH_CIRCLE:
-        return circleSides(params, detail);
+        return pathCircleSides(params, detail);
     case VX_PCODE_PATH_CIRCLE_ZIGZAG:
     {
-        const int32_t sides = std::max(1, toCount(std::floor(MIN_DETAIL_FACES * detail)));
+        const int32_t sides = std::max(1, pathSafeCount(std::floor(kPathMinDetailFaces * detail)));
         const float step = 1.f / sides;
         float t = params.getBegin() + step;
-        t = (t >= 0.f && t < static_cast<float>(MAX_POINTS))
+        t = (t >= 0.f && t < static_cast<float>(kPathMaxPoints))
                 ? static_cast<int32_t>(t * sides) / static_cast<float>(sides)
                 : t;
         int32_t count = 2;
-        for (int32_t guard = 0; t < params.getEnd() && guard <= MAX_POINTS; ++guard)
+        for (int32_t guard = 0; t < params.getEnd() && guard <= kPathMaxPoints; ++guard)
         {
             ++count;
             t += step;
@@ -255,7 +259,7 @@ int32_t VXPath::getPointCount(const VXPathParams& params, float detail)
     case VX_PCODE_PATH_BEND:
         return 5;
     default:
-        return linePoints(params, detail);
+        return pathLinePoints(params, detail);
     }
 }
 

@@ -9,53 +9,53 @@
 
 namespace
 {
-constexpr float PI = 3.14159265358979323846f;
+constexpr float kProfilePi = 3.14159265358979323846f;
 // Sides of a full circle at detail scale 1.
-constexpr float MIN_DETAIL_FACES = 6.f;
+constexpr float kProfileMinDetailFaces = 6.f;
 // More sides than any legal parameter set asks for; bounds the work for values that bypassed validation.
-constexpr int32_t MAX_SIDES = 1024;
+constexpr int32_t kProfileMaxSides = 1024;
 
 // Radius scale per total number of sides, so that small polygons roughly fill the unit box.
-float radiusScale(int32_t totalSides)
+float profileRadiusScale(int32_t totalSides)
 {
     static const float table[] = {1.f, 1.f, 1.f, 0.5f, 0.707107f, 0.53f, 0.525f, 0.5f};
     return totalSides >= 0 && totalSides < 8 ? table[totalSides] : 0.5f;
 }
 
-int32_t clampSides(float sides)
+int32_t profileClampSides(float sides)
 {
     if (!(sides >= 1.f))
     {
         return 1; // also NaN
     }
-    return sides >= MAX_SIDES ? MAX_SIDES : static_cast<int32_t>(sides);
+    return sides >= kProfileMaxSides ? kProfileMaxSides : static_cast<int32_t>(sides);
 }
 
-VXVector4a polygonPoint(float t, float angle, float scale)
+VXVector4a profilePolygonPoint(float t, float angle, float scale)
 {
     return VXVector4a(std::cos(angle) * scale, std::sin(angle) * scale, t, 0.f);
 }
 
 // The grid of a square hole must line up with the corners of the outline.
-bool squareHole(const VXProfileParams& params)
+bool profileSquareHole(const VXProfileParams& params)
 {
     return (params.getCurveType() & VX_PCODE_HOLE_MASK) == VX_PCODE_HOLE_SQUARE;
 }
 
-float sanitizeDetail(float detail)
+float profileSanitizeDetail(float detail)
 {
     return detail >= 0.f ? detail : 0.f; // NaN too
 }
 
 // The first outer side to append (floor(begin * sides)), kept inside 0 ... sides for unvalidated values.
-int32_t sideStart(float begin, int32_t sides)
+int32_t profileSideStart(float begin, int32_t sides)
 {
     const float f = std::floor(begin * sides);
     return f >= sides ? sides : (f > 0.f ? static_cast<int32_t>(f) : 0);
 }
 
 // One past the last outer side to append (floor(end * sides + 0.999)), bounded by the sides there are.
-int32_t sideLimit(float end, int32_t sides)
+int32_t profileSideLimit(float end, int32_t sides)
 {
     const float f = std::floor(end * sides + 0.999f);
     return f >= sides ? sides : (f > 0.f ? static_cast<int32_t>(f) : 0);
@@ -65,18 +65,18 @@ int32_t sideLimit(float end, int32_t sides)
 void VXProfile::generatePolygon(const VXProfileParams& params, int32_t sides, float offset, float angleScale,
                                 int32_t split)
 {
-    sides = std::clamp(sides, 1, MAX_SIDES);
+    sides = std::clamp(sides, 1, kProfileMaxSides);
     const float begin = params.getBegin();
     const float end = params.getEnd();
 
-    const float scale = radiusScale(static_cast<int32_t>(std::floor(sides / angleScale + 0.5f)));
+    const float scale = profileRadiusScale(static_cast<int32_t>(std::floor(sides / angleScale + 0.5f)));
     const float tStep = 1.f / sides;
-    const float angleStep = 2.f * PI * tStep * angleScale;
+    const float angleStep = 2.f * kProfilePi * tStep * angleScale;
 
     const float tFirst = std::floor(begin * sides) / sides;
     float t = tFirst;
-    float angle = 2.f * PI * (t * angleScale + offset);
-    VXVector4a p1 = polygonPoint(t, angle, scale);
+    float angle = 2.f * kProfilePi * (t * angleScale + offset);
+    VXVector4a p1 = profilePolygonPoint(t, angle, scale);
     t += tStep;
     angle += angleStep;
 
@@ -97,13 +97,13 @@ void VXProfile::generatePolygon(const VXProfileParams& params, int32_t sides, fl
     float fraction = (begin - tFirst) * sides;
     if (fraction < 0.9999f)
     {
-        mPoints.push_back(VXVector4a::lerp(p1, polygonPoint(t, angle, scale), fraction));
+        mPoints.push_back(VXVector4a::lerp(p1, profilePolygonPoint(t, angle, scale), fraction));
     }
 
     // A legal cut needs at most sides + 1 steps; the guard keeps unvalidated values from looping on.
     for (int32_t guard = 0; t < end && guard <= sides + 1; ++guard)
     {
-        p1 = polygonPoint(t, angle, scale);
+        p1 = profilePolygonPoint(t, angle, scale);
         appendSplit(p1);
         mPoints.push_back(p1);
         t += tStep;
@@ -113,7 +113,7 @@ void VXProfile::generatePolygon(const VXProfileParams& params, int32_t sides, fl
     fraction = (end - (t - tStep)) * sides;
     if (fraction > 0.0001f)
     {
-        const VXVector4a endPoint = VXVector4a::lerp(p1, polygonPoint(t, angle, scale), fraction);
+        const VXVector4a endPoint = VXVector4a::lerp(p1, profilePolygonPoint(t, angle, scale), fraction);
         appendSplit(endPoint);
         mPoints.push_back(endPoint);
     }
@@ -165,7 +165,7 @@ VXProfile::Face* VXProfile::appendHole(const VXProfileParams& params, bool flat,
                                        float boxHollow, float angleScale, int32_t split)
 {
     mTotalOut = mTotal;
-    generatePolygon(params, clampSides(std::floor(sides)), offset, angleScale, split);
+    generatePolygon(params, profileClampSides(std::floor(sides)), offset, angleScale, split);
     const int32_t holeCount = mTotal - mTotalOut;
 
     // The hole runs the other way round; the copy goes through scratch storage kept per thread.
@@ -205,7 +205,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
         VX_INFOS() << "Generating profile with LOD < MIN_LOD.  CLAMPING" << VX_ENDL;
         detail = 0.f;
     }
-    split = std::clamp(split, 0, MAX_SIDES);
+    split = std::clamp(split, 0, kProfileMaxSides);
 
     mPoints.resize(0);
     mFaces.clear();
@@ -236,8 +236,8 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
         {
             appendCap(VX_FACE_TOP_CAP);
         }
-        const int32_t last = sideLimit(end, 4);
-        for (int32_t i = sideStart(begin, 4); i < last; ++i)
+        const int32_t last = profileSideLimit(end, 4);
+        for (int32_t i = profileSideStart(begin, 4); i < last; ++i)
         {
             appendFace((faceNum++) * (split + 1), split + 2, 1.f, static_cast<uint16_t>(VX_FACE_OUTER_SIDE_0 << i),
                        true);
@@ -253,7 +253,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
             switch (holeType)
             {
             case VX_PCODE_HOLE_CIRCLE:
-                appendHole(params, false, MIN_DETAIL_FACES * detail, -0.375f, hollow, 1.f, 0);
+                appendHole(params, false, kProfileMinDetailFaces * detail, -0.375f, hollow, 1.f, 0);
                 break;
             case VX_PCODE_HOLE_TRIANGLE:
                 appendHole(params, true, 3, -0.375f, hollow, 1.f, split);
@@ -283,8 +283,8 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
         {
             appendCap(VX_FACE_TOP_CAP);
         }
-        const int32_t last = sideLimit(end, 3);
-        for (int32_t i = sideStart(begin, 3); i < last; ++i)
+        const int32_t last = profileSideLimit(end, 3);
+        for (int32_t i = profileSideStart(begin, 3); i < last; ++i)
         {
             appendFace((faceNum++) * (split + 1), split + 2, 1.f, static_cast<uint16_t>(VX_FACE_OUTER_SIDE_0 << i),
                        true);
@@ -296,7 +296,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
             switch (holeType)
             {
             case VX_PCODE_HOLE_CIRCLE:
-                appendHole(params, false, MIN_DETAIL_FACES * detail, 0.f, triangleHollow, 1.f, 0);
+                appendHole(params, false, kProfileMinDetailFaces * detail, 0.f, triangleHollow, 1.f, 0);
                 break;
             case VX_PCODE_HOLE_SQUARE:
                 appendHole(params, true, 4, 0.f, triangleHollow, 1.f, split);
@@ -310,12 +310,12 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
     }
     case VX_PCODE_PROFILE_CIRCLE:
     {
-        float circleDetail = MIN_DETAIL_FACES * detail;
-        if (hollow != 0.f && squareHole(params))
+        float circleDetail = kProfileMinDetailFaces * detail;
+        if (hollow != 0.f && profileSquareHole(params))
         {
             circleDetail = std::ceil(circleDetail / 4.f) * 4.f;
         }
-        const int32_t sides = sculpted ? sculptSize : clampSides(circleDetail);
+        const int32_t sides = sculpted ? sculptSize : profileClampSides(circleDetail);
         generatePolygon(params, sides, 0.f, 1.f, 0);
         if (pathOpen)
         {
@@ -341,12 +341,12 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
     }
     case VX_PCODE_PROFILE_HALF_CIRCLE:
     {
-        float circleDetail = MIN_DETAIL_FACES * detail * 0.5f;
-        if (hollow != 0.f && squareHole(params))
+        float circleDetail = kProfileMinDetailFaces * detail * 0.5f;
+        if (hollow != 0.f && profileSquareHole(params))
         {
             circleDetail = std::ceil(circleDetail / 2.f) * 2.f;
         }
-        generatePolygon(params, clampSides(std::floor(circleDetail)), 0.5f, 0.5f, 0);
+        generatePolygon(params, profileClampSides(std::floor(circleDetail)), 0.5f, 0.5f, 0);
         if (pathOpen)
         {
             appendCap(VX_FACE_TOP_CAP);
@@ -405,7 +405,7 @@ bool VXProfile::generate(const VXProfileParams& params, bool pathOpen, float det
 int32_t VXProfile::getPolygonPointCount(const VXProfileParams& params, int32_t sides, float /*offset*/,
                                         float angleScale, int32_t /*split*/)
 {
-    sides = std::clamp(sides, 1, MAX_SIDES);
+    sides = std::clamp(sides, 1, kProfileMaxSides);
     const float begin = params.getBegin();
     const float end = params.getEnd();
     const float tStep = 1.f / sides;
@@ -436,7 +436,7 @@ int32_t VXProfile::getPolygonPointCount(const VXProfileParams& params, int32_t s
 int32_t VXProfile::getPointCount(const VXProfileParams& params, bool /*pathOpen*/, float detail, int32_t split,
                                  bool sculpted, int32_t sculptSize)
 {
-    detail = sanitizeDetail(detail);
+    detail = profileSanitizeDetail(detail);
     const float hollow = params.getHollow();
     int32_t count = 0;
     switch (params.getCurveType() & VX_PCODE_PROFILE_MASK)
@@ -459,12 +459,12 @@ int32_t VXProfile::getPointCount(const VXProfileParams& params, bool /*pathOpen*
         break;
     case VX_PCODE_PROFILE_CIRCLE:
     {
-        float circleDetail = MIN_DETAIL_FACES * detail;
-        if (hollow != 0.f && squareHole(params))
+        float circleDetail = kProfileMinDetailFaces * detail;
+        if (hollow != 0.f && profileSquareHole(params))
         {
             circleDetail = std::ceil(circleDetail / 4.f) * 4.f;
         }
-        const int32_t sides = sculpted ? sculptSize : clampSides(circleDetail);
+        const int32_t sides = sculpted ? sculptSize : profileClampSides(circleDetail);
         count = getPolygonPointCount(params, sides, 0.f, 1.f, 0);
         if (hollow != 0.f)
         {
@@ -474,12 +474,12 @@ int32_t VXProfile::getPointCount(const VXProfileParams& params, bool /*pathOpen*
     }
     case VX_PCODE_PROFILE_HALF_CIRCLE:
     {
-        float circleDetail = MIN_DETAIL_FACES * detail * 0.5f;
-        if (hollow != 0.f && squareHole(params))
+        float circleDetail = kProfileMinDetailFaces * detail * 0.5f;
+        if (hollow != 0.f && profileSquareHole(params))
         {
             circleDetail = std::ceil(circleDetail / 2.f) * 2.f;
         }
-        count = getPolygonPointCount(params, clampSides(std::floor(circleDetail)), 0.5f, 0.5f, 0);
+        count = getPolygonPointCount(params, profileClampSides(std::floor(circleDetail)), 0.5f, 0.5f, 0);
         if (hollow != 0.f)
         {
             count *= 2;

@@ -12,11 +12,11 @@ std::atomic<int32_t> VXVolume::sMeshPointCount{0};
 
 namespace
 {
-constexpr float PI = 3.14159265358979323846f;
-constexpr float SCULPT_MIN_AREA = 0.002f;
-constexpr float SCULPT_MAX_AREA = 384.f;
+constexpr float kSculptPi = 3.14159265358979323846f;
+constexpr float kSculptMinArea = 0.002f;
+constexpr float kSculptMaxArea = 384.f;
 // The lowest level of detail is not area-tested, so that old content keeps its shape.
-constexpr float SCULPT_MIN_AREA_DETAIL = 1.f;
+constexpr float kSculptMinAreaDetail = 1.f;
 } // namespace
 
 VXVolume::VXVolume(const VXVolumeParams& params, float detail, bool generateSingleFace, bool isUnique)
@@ -308,7 +308,7 @@ void VXVolume::copyVolumeFaces(const VXVolume* other)
 
 namespace
 {
-int32_t sculptSides(float detail)
+int32_t sculptSidesForDetail(float detail)
 {
     if (detail <= 1.f)
     {
@@ -326,9 +326,9 @@ int32_t sculptSides(float detail)
 }
 
 // Grid size from the detail and the image, keeping the image's aspect ratio.
-void sculptResolution(uint16_t width, uint16_t height, float detail, int32_t& s, int32_t& t)
+void sculptGridResolution(uint16_t width, uint16_t height, float detail, int32_t& s, int32_t& t)
 {
-    const int32_t sides = sculptSides(detail);
+    const int32_t sides = sculptSidesForDetail(detail);
     const int32_t maxFromDetail = sides * sides;
     // 64-bit: two 16-bit sizes overflow a signed 32-bit product.
     const int64_t maxFromImage = int64_t(width) * int64_t(height) / 4;
@@ -353,7 +353,7 @@ void VXVolume::sculpt(uint16_t width, uint16_t height, int8_t components, const 
 
     int32_t requestedS = 0;
     int32_t requestedT = 0;
-    sculptResolution(width, height, mDetail, requestedS, requestedT);
+    sculptGridResolution(width, height, mDetail, requestedS, requestedT);
 
     mPath->generate(mParams.getPathParams(), mDetail, 0, true, requestedS);
     mProfile->generate(mParams.getProfileParams(), mPath->isOpen(), mDetail, 0, true, requestedT);
@@ -369,11 +369,11 @@ void VXVolume::sculpt(uint16_t width, uint16_t height, int8_t components, const 
     if (!unusable)
     {
         sculptGenerateMapVertices(width, height, components, data, sculptType);
-        if (mDetail > SCULPT_MIN_AREA_DETAIL)
+        if (mDetail > kSculptMinAreaDetail)
         {
             const float area = sculptGetSurfaceArea();
             mSurfaceArea = area;
-            if (!(area >= SCULPT_MIN_AREA && area <= SCULPT_MAX_AREA))
+            if (!(area >= kSculptMinArea && area <= kSculptMaxArea))
             {
                 unusable = true;
                 visiblePlaceholder = true;
@@ -470,8 +470,9 @@ void VXVolume::sculptGeneratePlaceholder()
         for (int32_t t = 0; t < sizeT; ++t)
         {
             const float v = float(t) / lastT;
-            dst[s * sizeT + t].set(std::sin(PI * v) * std::cos(2.f * PI * u) * radius,
-                                   std::sin(PI * v) * std::sin(2.f * PI * u) * radius, std::cos(PI * v) * radius, 0.f);
+            dst[s * sizeT + t].set(std::sin(kSculptPi * v) * std::cos(2.f * kSculptPi * u) * radius,
+                                   std::sin(kSculptPi * v) * std::sin(2.f * kSculptPi * u) * radius,
+                                   std::cos(kSculptPi * v) * radius, 0.f);
         }
     }
 }

@@ -14,29 +14,29 @@
 
 namespace
 {
-constexpr size_t align16(size_t n)
+constexpr size_t faceAlign16(size_t n)
 {
     return (n + 15) & ~size_t(15);
 }
 
 // Bytes of a vertex block of n slots: positions, normals, then texture coordinates.
-size_t vertexBlockSize(size_t n)
+size_t faceVertexBlockSize(size_t n)
 {
-    return n * 32 + align16(n * 8);
+    return n * 32 + faceAlign16(n * 8);
 }
 
-VXVector4a* allocateVectors(int32_t n)
+VXVector4a* faceAllocateVectors(int32_t n)
 {
     return n > 0 ? static_cast<VXVector4a*>(vxalign::allocate(size_t(n) * sizeof(VXVector4a), 16)) : nullptr;
 }
 
-uint16_t* allocateIndices(int32_t n)
+uint16_t* faceAllocateIndices(int32_t n)
 {
-    return n > 0 ? static_cast<uint16_t*>(vxalign::allocate(align16(size_t(n) * 2), 16)) : nullptr;
+    return n > 0 ? static_cast<uint16_t*>(vxalign::allocate(faceAlign16(size_t(n) * 2), 16)) : nullptr;
 }
 
 // Cap normal: a degenerate cross product falls back to +z or -z by its sign.
-VXVector4a capNormal(const VXVector4a& n)
+VXVector4a faceCapNormal(const VXVector4a& n)
 {
     if (n.dot3(n) > 0.00001f)
     {
@@ -46,7 +46,7 @@ VXVector4a capNormal(const VXVector4a& n)
 }
 
 // Triangle normals of side faces, kept per thread so that building does not allocate per face.
-VXAlignedArray<VXVector4a, 64>& triangleNormals()
+VXAlignedArray<VXVector4a, 64>& faceTriangleNormals()
 {
     static thread_local VXAlignedArray<VXVector4a, 64> normals;
     return normals;
@@ -253,13 +253,13 @@ VXVolumeFace& VXVolumeFace::operator=(const VXVolumeFace& src)
         }
         if (src.mTexCoords)
         {
-            fastCopy16(mTexCoords, src.mTexCoords, align16(n * 8));
+            fastCopy16(mTexCoords, src.mTexCoords, faceAlign16(n * 8));
         }
 
         if (src.mTangents)
         {
             vxalign::release(mTangents);
-            mTangents = allocateVectors(mNumVertices);
+            mTangents = faceAllocateVectors(mNumVertices);
             if (!mTangents)
             {
                 outOfMemory();
@@ -275,7 +275,7 @@ VXVolumeFace& VXVolumeFace::operator=(const VXVolumeFace& src)
         if (src.mWeights)
         {
             vxalign::release(mWeights);
-            mWeights = allocateVectors(mNumVertices);
+            mWeights = faceAllocateVectors(mNumVertices);
             if (!mWeights)
             {
                 outOfMemory();
@@ -293,7 +293,7 @@ VXVolumeFace& VXVolumeFace::operator=(const VXVolumeFace& src)
 
     if (mNumIndices > 0)
     {
-        fastCopy16(mIndices, src.mIndices, align16(size_t(mNumIndices) * 2));
+        fastCopy16(mIndices, src.mIndices, faceAlign16(size_t(mNumIndices) * 2));
     }
     else
     {
@@ -341,7 +341,7 @@ void VXVolumeFace::resizeVertices(int32_t numVerts)
 
     if (numVerts > 0)
     {
-        void* block = vxalign::allocate(vertexBlockSize(size_t(numVerts)), 64);
+        void* block = vxalign::allocate(faceVertexBlockSize(size_t(numVerts)), 64);
         if (block)
         {
             mPositions = static_cast<VXVector4a*>(block);
@@ -357,7 +357,7 @@ void VXVolumeFace::resizeVertices(int32_t numVerts)
 void VXVolumeFace::resizeIndices(int32_t numIndices)
 {
     vxalign::release(mIndices);
-    mIndices = allocateIndices(numIndices);
+    mIndices = faceAllocateIndices(numIndices);
     mNumIndices = mIndices ? numIndices : 0;
 }
 
@@ -380,7 +380,7 @@ void VXVolumeFace::pushVertex(const VertexRecord& v)
             const size_t n = size_t(mNumVertices);
             fastCopy16(block, mPositions, n * 16);
             fastCopy16(normals, mNormals, n * 16);
-            fastCopy16(texCoords, mTexCoords, align16(n * 8));
+            fastCopy16(texCoords, mTexCoords, faceAlign16(n * 8));
         }
         vxalign::release(mTangents);
         mTangents = nullptr;
@@ -399,8 +399,8 @@ void VXVolumeFace::pushVertex(const VertexRecord& v)
 
 void VXVolumeFace::pushIndex(uint16_t idx)
 {
-    const size_t newSize = align16(size_t(mNumIndices + 1) * 2);
-    const size_t oldSize = align16(size_t(mNumIndices) * 2);
+    const size_t newSize = faceAlign16(size_t(mNumIndices + 1) * 2);
+    const size_t oldSize = faceAlign16(size_t(mNumIndices) * 2);
     if (newSize != oldSize)
     {
         auto* list = static_cast<uint16_t*>(vxalign::allocate(newSize, 16));
@@ -465,7 +465,7 @@ bool VXVolumeFace::create(VXVolume* volume, bool partialBuild)
 namespace
 {
 // The cap of an uncut box can be a regular grid.
-bool isBoxCap(const VXVolume* volume, uint32_t typeFlags)
+bool faceIsBoxCap(const VXVolume* volume, uint32_t typeFlags)
 {
     const VXVolumeParams& params = volume->getParams();
     return !(typeFlags & VXVolumeFace::FACE_HOLLOW) && !(typeFlags & VXVolumeFace::FACE_OPEN) &&
@@ -475,13 +475,13 @@ bool isBoxCap(const VXVolume* volume, uint32_t typeFlags)
 }
 
 // Signed doubled area of the triangle a, b, c in the profile plane.
-float cross2(const VXVector4a& a, const VXVector4a& b, const VXVector4a& c)
+float faceCross2(const VXVector4a& a, const VXVector4a& b, const VXVector4a& c)
 {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
 
 // "At least 0", with a NaN comparison counting as passing.
-bool notNegative(float f)
+bool faceNotNegative(float f)
 {
     return !(f < 0.f);
 }
@@ -491,7 +491,7 @@ bool VXVolumeFace::createCap(VXVolume* volume, bool partialBuild)
 {
     const VXProfile& profile = volume->getProfile();
     const int32_t numPoints = profile.mPoints.size();
-    if (isBoxCap(volume, mTypeFlags) && (numPoints - 1) / 4 >= 1)
+    if (faceIsBoxCap(volume, mTypeFlags) && (numPoints - 1) / 4 >= 1)
     {
         return createBoxCap(volume, partialBuild);
     }
@@ -570,8 +570,8 @@ bool VXVolumeFace::createCap(VXVolume* volume, bool partialBuild)
                 const VXVector4a& p2 = profile.mPoints[j];
                 const VXVector4a& p3 = profile.mPoints[i + 1];
                 const VXVector4a& p4 = profile.mPoints[j - 1];
-                const bool testA = notNegative(cross2(p1, p3, p2)) && notNegative(cross2(p2, p3, p4));
-                const bool testB = notNegative(cross2(p1, p4, p2)) && notNegative(cross2(p1, p4, p3));
+                const bool testA = faceNotNegative(faceCross2(p1, p3, p2)) && faceNotNegative(faceCross2(p2, p3, p4));
+                const bool testB = faceNotNegative(faceCross2(p1, p4, p2)) && faceNotNegative(faceCross2(p1, p4, p3));
                 const VXVector4a dj = p2 - p4;
                 const VXVector4a di = p1 - p3;
                 const bool advanceI = testA && (!testB || dj.dot3(dj) > di.dot3(di));
@@ -610,7 +610,7 @@ bool VXVolumeFace::createCap(VXVolume* volume, bool partialBuild)
         const VXVector4a& a = mPositions[mIndices[0]];
         const VXVector4a& b = mPositions[mIndices[1]];
         const VXVector4a& c = mPositions[mIndices[2]];
-        normal = capNormal((b - a).cross3(c - a));
+        normal = faceCapNormal((b - a).cross3(c - a));
     }
     for (int32_t i = 0; i < n; ++i)
     {
@@ -638,7 +638,7 @@ bool VXVolumeFace::createBoxCap(VXVolume* volume, bool partialBuild)
         uv[k] = VXVector2(p.x + 0.5f, 0.5f - p.y);
     }
 
-    VXVector4a normal = capNormal((corners[1] - corners[0]).cross3(corners[2] - corners[1]));
+    VXVector4a normal = faceCapNormal((corners[1] - corners[0]).cross3(corners[2] - corners[1]));
     if (top)
     {
         std::swap(uv[0], uv[3]);
@@ -876,7 +876,7 @@ bool VXVolumeFace::createSide(VXVolume* volume, bool partialBuild)
         norm[i].clear();
     }
     const int32_t triangles = mNumIndices / 3;
-    VXAlignedArray<VXVector4a, 64>& triNormals = triangleNormals();
+    VXAlignedArray<VXVector4a, 64>& triNormals = faceTriangleNormals();
     try
     {
         // Grows to the request plus twice the old capacity.
