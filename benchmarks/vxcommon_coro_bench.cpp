@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-// One iteration: the main loop posts on "mainloop" (the coroutine's reply listener fills its promise) and
+// One iteration: the main loop posts on "mainloop" (the coroutine's standing reply listener hands the event over) and
 // yields one tick; the coroutine resumes, then suspends again in waitForNextFrame.
 static void BM_CoroNextFrameRoundTrip(benchmark::State& state)
 {

@@ -58,6 +58,8 @@ struct VXCoros::CoroData
     // The coroutine's own stack; empty for a main record.
     void* mStackBottom = nullptr;
     size_t mStackSize = 0;
+    // Only ever touched by the coroutine itself.
+    std::unique_ptr<VXCoros::WaitCache> mWaitCache;
 };
 
 namespace
@@ -201,6 +203,8 @@ VXCoros::CoroData::CoroData(const std::string& key, const std::string& name)
 
 VXCoros::CoroData::~CoroData()
 {
+    // Its listeners carry the name: they go before another coroutine may take it.
+    mWaitCache.reset();
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     auto found = reg.mRecords.find(mKey);
@@ -495,6 +499,20 @@ std::string VXCoros::exchangeStatus(std::string status)
     return status;
 }
 
+VXCoros::WaitCache* VXCoros::waitCache(make_wait_cache_t make)
+{
+    CoroData& data = currentCoroData();
+    if (data.mName.empty())
+    {
+        return nullptr;
+    }
+    if (!data.mWaitCache)
+    {
+        data.mWaitCache = make();
+    }
+    return data.mWaitCache.get();
+}
+
 bool VXCoros::get_consuming()
 {
     return currentCoroData().mConsuming;
@@ -606,7 +624,9 @@ void VXCoros::wakeWaiters(const std::string& why, const std::exception_ptr& erro
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
     for (Waiter* waiter = reg.mFirstWaiter; waiter; waiter = waiter->mNext)
     {
-        VX_DEBUGS("vxeventcoro") << waiter->mName << why << VX_ENDL;
-        waiter->mWake(error);
+        if (waiter->mWake(error))
+        {
+            VX_DEBUGS("vxeventcoro") << waiter->mName << why << VX_ENDL;
+        }
     }
 }

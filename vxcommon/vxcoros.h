@@ -81,12 +81,13 @@ public:
     static std::string applicationStatus();
     static void setApplicationStatusSource(std::function<std::string()> source);
 
-    // A wait in progress that shut-down must be able to end. Registered by the suspension helpers for the
-    // time of one wait; wake() gets a stop exception and must only hand it over (it may run on any thread).
+    // A wait that shut-down must be able to end. Registered by the suspension helpers for the time of one wait,
+    // or for a coroutine's life; wake() gets a stop exception and must only hand it over (it may run on any
+    // thread), returning whether a wait was in progress to take it.
     class Waiter
     {
     public:
-        typedef std::function<void(const std::exception_ptr&)> wake_t;
+        typedef std::function<bool(const std::exception_ptr&)> wake_t;
         Waiter(const std::string& name, wake_t wake);
         ~Waiter();
         Waiter(const Waiter&) = delete;
@@ -100,6 +101,17 @@ public:
         Waiter* mPrev = nullptr;
         Waiter* mNext = nullptr;
     };
+
+    // What the suspension helpers keep in a named coroutine's record from one wait to the next, so that a
+    // wait need not build and tear down its listeners each time. It goes before the record frees its name.
+    class WaitCache
+    {
+    public:
+        virtual ~WaitCache() = default;
+    };
+    typedef std::unique_ptr<WaitCache> (*make_wait_cache_t)();
+    // The caller's cache, made by make() on first use; null on a main coroutine, which keeps none.
+    static WaitCache* waitCache(make_wait_cache_t make);
 
     // To be called where a wait resumes: tells the address sanitizer which stack is running, so that an
     // exception thrown on a coroutine's stack is unwound cleanly. Does nothing in other builds.

@@ -1,4 +1,4 @@
-// Coroutine waits on event pumps through fiber promises, woken by the reply or by the program stopping.
+// Coroutine waits on event pumps through a fiber hand-off, woken by the reply or by the program stopping.
 #include "vxeventcoro.h"
 
 #include "vxcoros.h"
@@ -7,14 +7,20 @@
 #include "vxsdserialize.h"
 #include "vxsdutil.h"
 
-#include <boost/fiber/all.hpp>
+#include <boost/fiber/condition_variable.hpp>
+#include <boost/fiber/mutex.hpp>
+#include <boost/fiber/operations.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <typeinfo>
+#include <vector>
 
 VXEventPumpOrPumpName::VXEventPumpOrPumpName(const std::string& name)
     : mPump(&VXEventPumps::getInstance()->getOrCreate(name))
@@ -23,17 +29,6 @@ VXEventPumpOrPumpName::VXEventPumpOrPumpName(const std::string& name)
 
 namespace
 {
-typedef boost::fibers::promise<VXSD> Promise;
-// The promise and the listener's name in one block, so that each of the wait's two callbacks holds a single
-// pointer instead of copying the name.
-struct WaitState
-{
-    Promise mPromise;
-    std::string mName;
-    bool mConsuming = false;
-};
-typedef std::shared_ptr<WaitState> PromisePtr;
-
 // A copy that shares nothing with the original: use counts of shared values are not atomic, and the reply
 // may come from a thread other than the waiting coroutine's.
 VXSD unsharedCopy(const VXSD& value)
@@ -91,71 +86,262 @@ std::string listenerNameForCoro()
     return name;
 }
 
-// What one wait holds: the reply listener and the registration through which a stop reaches it. Both go
-// when the wait returns or unwinds, so a later reply is not seen.
-struct WaitHooks
+// The hand-off between a waiting coroutine and whatever ends its wait: the reply listener or a stop, from any
+// thread. A named coroutine keeps one for all its waits; between waits it is idle and takes nothing.
+class Slot
 {
-    std::optional<VXCoros::Waiter> mWaiter;
-    boost::signals2::scoped_connection mReply;
+public:
+    enum State
+    {
+        IDLE,
+        WAITING,
+        FILLED,
+        FAILED
+    };
+
+    explicit Slot(std::string name) : mName(std::move(name)) {}
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+    const std::string& name() const { return mName; }
+
+    void begin(bool consuming)
+    {
+        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        mState = WAITING;
+        mConsuming = consuming;
+    }
+
+    // The reply listener's body: returns whether the reply is consumed.
+    bool reply(const VXSD& event)
+    {
+        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        if (mState == WAITING)
+        {
+            mValue = unsharedCopy(event);
+            mState = FILLED;
+            mCond.notify_one();
+            return mConsuming;
+        }
+        if (mState != IDLE)
+        {
+            VX_DEBUGS("vxeventcoro") << "promise already satisfied in '" << mName
+                                     << "': the wait already has its result" << VX_ENDL;
+        }
+        return false;
+    }
+
+    // The stop registration's body: true when it ended a wait.
+    bool stop(const std::exception_ptr& error)
+    {
+        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        if (mState == WAITING)
+        {
+            mError = error;
+            mState = FAILED;
+            mCond.notify_one();
+            return true;
+        }
+        if (mState != IDLE)
+        {
+            VX_WARNS("vxeventcoro") << mName << " couldn't throw Stopping because promise already set" << VX_ENDL;
+        }
+        return false;
+    }
+
+    // Suspends the caller until the wait is filled or, with a deadline, that passes. Returns the value, throws
+    // the stop, or returns nothing on a time-out; the slot is idle again however the call ends, so a late reply
+    // is not taken.
+    std::optional<VXSD> wait(const std::chrono::steady_clock::time_point* deadline)
+    {
+        std::unique_lock<boost::fibers::mutex> lock(mMutex);
+        struct Idle
+        {
+            Slot& mSlot;
+            ~Idle()
+            {
+                mSlot.mState = IDLE;
+                mSlot.mValue = VXSD();
+                mSlot.mError = nullptr;
+            }
+        } idle{*this};
+        if (deadline)
+        {
+            // The state is read after the wait: a reply landing exactly at the deadline still counts.
+            mCond.wait_until(lock, *deadline, [this]() { return mState != WAITING; });
+        }
+        else
+        {
+            mCond.wait(lock, [this]() { return mState != WAITING; });
+        }
+        VXCoros::noteResumed();
+        if (mState == FAILED)
+        {
+            std::rethrow_exception(mError);
+        }
+        if (mState == FILLED)
+        {
+            return std::move(mValue);
+        }
+        return std::nullopt;
+    }
+
+private:
+    const std::string mName;
+    boost::fibers::mutex mMutex;
+    boost::fibers::condition_variable mCond;
+    State mState = IDLE;
+    bool mConsuming = false;
+    VXSD mValue;
+    std::exception_ptr mError;
+};
+typedef std::shared_ptr<Slot> SlotPtr;
+
+boost::signals2::connection listenWithSlot(VXEventPump& pump, const SlotPtr& slot)
+{
+    // The listener holds the slot: a post on another thread may still be calling it while the wait goes.
+    return pump.listen(slot->name(), [slot](const VXSD& reply) { return slot->reply(reply); });
+}
+
+// A named coroutine's waits: its slot, its stop registration and its reply listeners stay from one wait to the
+// next, so that waiting frame after frame on the same pump connects nothing and allocates nothing.
+class CoroWaits : public VXCoros::WaitCache
+{
+public:
+    struct Listener
+    {
+        VXEventPump* mPump = nullptr;
+        boost::signals2::scoped_connection mConnection;
+        // Swapped into the coroutine's status for the time of each wait.
+        std::string mStatus;
+    };
+
+    explicit CoroWaits(const std::string& name)
+        : mSlot(std::make_shared<Slot>(name)),
+          mWaiter(name, [slot = mSlot.get()](const std::exception_ptr& error) { return slot->stop(error); })
+    {
+    }
+
+    static std::unique_ptr<VXCoros::WaitCache> make() { return std::make_unique<CoroWaits>(VXCoros::getName()); }
+
+    Slot& slot() { return *mSlot; }
+    const SlotPtr& slotPtr() const { return mSlot; }
+
+    // The standing listener on the pump, or null when the pump is not a plain stream: a mail drop hands its
+    // kept events only to a listener that connects, so there the listener connects for every wait.
+    Listener* listenerOn(VXEventPump& pump)
+    {
+        if (typeid(pump) != typeid(VXEventStream))
+        {
+            return nullptr;
+        }
+        for (Listener& listener : mListeners)
+        {
+            // A pump that went (another may have its address by now), or was cleared or reset, shows as a
+            // broken connection.
+            if (listener.mPump == &pump && listener.mConnection.connected())
+            {
+                return &listener;
+            }
+        }
+        mListeners.erase(std::remove_if(mListeners.begin(), mListeners.end(),
+                                        [](const Listener& listener) { return !listener.mConnection.connected(); }),
+                         mListeners.end());
+        boost::signals2::connection connection = listenWithSlot(pump, mSlot);
+        if (!connection.connected())
+        {
+            // A reset pump: no listener to keep.
+            return nullptr;
+        }
+        Listener& added = mListeners.emplace_back();
+        added.mPump = &pump;
+        added.mConnection = connection;
+        added.mStatus = "waiting for " + pump.getName();
+        return &added;
+    }
+
+private:
+    // Declared in order of need: the listeners go first, then the stop registration, then the slot.
+    SlotPtr mSlot;
+    VXCoros::Waiter mWaiter;
+    std::vector<Listener> mListeners;
 };
 
-// Puts the caller's status back however the wait ends.
+// Sets the caller's status for the time of a wait and puts the previous one back however the wait ends. The
+// texts are swapped, not copied.
 class StatusScope
 {
 public:
     explicit StatusScope(std::string status) : mSaved(VXCoros::exchangeStatus(std::move(status))) {}
-    ~StatusScope() { VXCoros::exchangeStatus(std::move(mSaved)); }
+    // Lends the text, which must not be empty, and takes it back after the wait. One that is already lent
+    // (empty) is copied from the fallback instead.
+    StatusScope(std::string* lent, const char* fallback)
+        : mLent(lent->empty() ? nullptr : lent),
+          mSaved(VXCoros::exchangeStatus(mLent ? std::move(*lent) : std::string(fallback)))
+    {
+    }
+    ~StatusScope()
+    {
+        std::string shown = VXCoros::exchangeStatus(std::move(mSaved));
+        if (mLent)
+        {
+            *mLent = std::move(shown);
+        }
+    }
     StatusScope(const StatusScope&) = delete;
     StatusScope& operator=(const StatusScope&) = delete;
 
 private:
+    std::string* mLent = nullptr;
     std::string mSaved;
 };
 
-void postAndSuspendSetup(const char* callerName, const std::string& listenerName, const PromisePtr& promise,
-                         const VXSD& event, const VXEventPumpOrPumpName& requestPump,
+// What one wait holds. A named coroutine's slot and standing listener come from its record; otherwise (a main
+// coroutine, or a pump that needs a fresh listener) the listener and maybe the slot and the stop registration
+// belong to this wait alone and go when it returns or unwinds, so a later reply is not seen.
+struct WaitHooks
+{
+    Slot* mSlot = nullptr;
+    CoroWaits::Listener* mStanding = nullptr;
+    SlotPtr mOwnSlot;
+    std::optional<VXCoros::Waiter> mWaiter;
+    boost::signals2::scoped_connection mReply;
+};
+
+void postAndSuspendSetup(const char* callerName, const VXSD& event, const VXEventPumpOrPumpName& requestPump,
                          const VXEventPumpOrPumpName& replyPump, const VXSD& replyPumpNamePath, WaitHooks& hooks)
 {
     VXCoros::checkStop();
-    promise->mConsuming = VXCoros::get_consuming();
+    const bool consuming = VXCoros::get_consuming();
     if (!replyPump)
     {
         VX_ERRS() << "replyPump required for " << callerName << VX_ENDL;
     }
+    VXEventPump& reply = replyPump.getPump();
 
-    hooks.mWaiter.emplace(listenerName,
-                          // A plain pointer: the wait state outlives the registration, whose end waits for
-                          // a wake in progress.
-                          [wait = promise.get()](const std::exception_ptr& error)
-                          {
-                              try
-                              {
-                                  wait->mPromise.set_exception(error);
-                              }
-                              catch (const boost::fibers::future_error&)
-                              {
-                                  VX_WARNS("vxeventcoro")
-                                      << wait->mName << " couldn't throw Stopping because promise already set"
-                                      << VX_ENDL;
-                              }
-                          });
-
-    hooks.mReply = replyPump.getPump().listen(listenerName,
-                                              [promise](const VXSD& reply)
-                                              {
-                                                  try
-                                                  {
-                                                      promise->mPromise.set_value(unsharedCopy(reply));
-                                                  }
-                                                  catch (const boost::fibers::future_error& e)
-                                                  {
-                                                      VX_DEBUGS("vxeventcoro")
-                                                          << "promise already satisfied in '" << promise->mName
-                                                          << "': " << e.what() << VX_ENDL;
-                                                      return false;
-                                                  }
-                                                  return promise->mConsuming;
-                                              });
+    if (auto* waits = static_cast<CoroWaits*>(VXCoros::waitCache(&CoroWaits::make)))
+    {
+        hooks.mSlot = &waits->slot();
+        // Waiting before any listener can see a reply (a standing one sees every post).
+        hooks.mSlot->begin(consuming);
+        hooks.mStanding = waits->listenerOn(reply);
+        if (!hooks.mStanding)
+        {
+            hooks.mReply = listenWithSlot(reply, waits->slotPtr());
+        }
+    }
+    else
+    {
+        hooks.mOwnSlot = std::make_shared<Slot>(listenerNameForCoro());
+        hooks.mSlot = hooks.mOwnSlot.get();
+        hooks.mSlot->begin(consuming);
+        hooks.mWaiter.emplace(hooks.mSlot->name(),
+                              // A plain pointer: the slot outlives the registration, whose end waits for a wake in
+                              // progress.
+                              [slot = hooks.mSlot](const std::exception_ptr& error) { return slot->stop(error); });
+        hooks.mReply = listenWithSlot(reply, hooks.mOwnSlot);
+    }
+    const std::string& listenerName = hooks.mSlot->name();
 
     if (requestPump)
     {
@@ -164,14 +350,14 @@ void postAndSuspendSetup(const char* callerName, const std::string& listenerName
         {
             // A copy: the caller's event stays as it was.
             modevent = unsharedCopy(event);
-            vxsd::drill_ref(modevent, replyPumpNamePath) = replyPump.getPump().getName();
+            vxsd::drill_ref(modevent, replyPumpNamePath) = reply.getName();
         }
         VX_DEBUGS("vxeventcoro") << callerName << ": coroutine " << listenerName << " posting to "
                                  << requestPump.getPump().getName() << VX_ENDL;
         requestPump.getPump().post(modevent);
     }
     VX_DEBUGS("vxeventcoro") << callerName << ": coroutine " << listenerName << " about to wait on VXEventPump "
-                             << replyPump.getPump().getName() << VX_ENDL;
+                             << reply.getName() << VX_ENDL;
 }
 
 // Seconds to whole milliseconds as single-precision arithmetic truncates them; a value that is no number or
@@ -196,21 +382,23 @@ namespace vxcoro
 VXSD postAndSuspend(const VXSD& event, const VXEventPumpOrPumpName& requestPump, const VXEventPumpOrPumpName& replyPump,
                     const VXSD& replyPumpNamePath)
 {
-    auto promise = std::make_shared<WaitState>();
-    boost::fibers::future<VXSD> future = promise->mPromise.get_future();
-    promise->mName = listenerNameForCoro();
-    const std::string& listenerName = promise->mName;
     WaitHooks hooks;
-    postAndSuspendSetup("postAndSuspend()", listenerName, promise, event, requestPump, replyPump, replyPumpNamePath,
-                        hooks);
+    postAndSuspendSetup("postAndSuspend()", event, requestPump, replyPump, replyPumpNamePath, hooks);
     VXSD value;
     {
-        StatusScope status("waiting for " + replyPump.getPump().getName());
-        future.wait();
-        VXCoros::noteResumed();
-        value = future.get();
+        std::optional<StatusScope> status;
+        if (hooks.mStanding)
+        {
+            status.emplace(&hooks.mStanding->mStatus, "");
+        }
+        else
+        {
+            status.emplace("waiting for " + replyPump.getPump().getName());
+        }
+        value = *hooks.mSlot->wait(nullptr);
     }
-    VX_DEBUGS("vxeventcoro") << "postAndSuspend(): coroutine " << listenerName << " resuming with " << value << VX_ENDL;
+    VX_DEBUGS("vxeventcoro") << "postAndSuspend(): coroutine " << hooks.mSlot->name() << " resuming with " << value
+                             << VX_ENDL;
     return value;
 }
 
@@ -218,32 +406,23 @@ VXSD postAndSuspendWithTimeout(const VXSD& event, const VXEventPumpOrPumpName& r
                                const VXEventPumpOrPumpName& replyPump, const VXSD& replyPumpNamePath, float timeout,
                                const VXSD& timeoutResult)
 {
-    auto promise = std::make_shared<WaitState>();
-    boost::fibers::future<VXSD> future = promise->mPromise.get_future();
-    promise->mName = listenerNameForCoro();
-    const std::string& listenerName = promise->mName;
     WaitHooks hooks;
-    postAndSuspendSetup("postAndSuspendWithTimeout()", listenerName, promise, event, requestPump, replyPump,
-                        replyPumpNamePath, hooks);
-    bool filled = false;
+    postAndSuspendSetup("postAndSuspendWithTimeout()", event, requestPump, replyPump, replyPumpNamePath, hooks);
+    std::optional<VXSD> value;
     {
         std::ostringstream status;
         status << "waiting for " << replyPump.getPump().getName() << " for " << timeout << "s";
         StatusScope scope(status.str());
         const auto deadline = std::chrono::steady_clock::now() + timeoutMillis(timeout);
-        future.wait_until(deadline);
-        VXCoros::noteResumed();
-        // Read after the wait: a reply landing exactly at the deadline still counts.
-        filled = future.wait_for(std::chrono::seconds(0)) == boost::fibers::future_status::ready;
+        value = hooks.mSlot->wait(&deadline);
     }
-    if (filled)
+    if (value)
     {
-        VXSD value = future.get();
-        VX_DEBUGS("vxeventcoro") << "postAndSuspendWithTimeout(): coroutine " << listenerName << " resuming with "
-                                 << value << VX_ENDL;
-        return value;
+        VX_DEBUGS("vxeventcoro") << "postAndSuspendWithTimeout(): coroutine " << hooks.mSlot->name()
+                                 << " resuming with " << *value << VX_ENDL;
+        return std::move(*value);
     }
-    VX_DEBUGS("vxeventcoro") << "postAndSuspendWithTimeout(): coroutine " << listenerName << " timed out after "
+    VX_DEBUGS("vxeventcoro") << "postAndSuspendWithTimeout(): coroutine " << hooks.mSlot->name() << " timed out after "
                              << timeout << " seconds,"
                              << " resuming with " << timeoutResult << VX_ENDL;
     return timeoutResult;
@@ -259,7 +438,10 @@ void waitForNextFrame()
 void waitOneTick()
 {
     VXCoros::checkStop();
-    StatusScope status("waiting one tick");
+    // Lent rather than built each time: the main loop ticks every frame. Another coroutine of the thread
+    // ticking meanwhile finds it lent and copies it.
+    thread_local std::string sTickStatus = "waiting one tick";
+    StatusScope status(&sTickStatus, "waiting one tick");
     boost::this_fiber::yield();
     VXCoros::noteResumed();
 }

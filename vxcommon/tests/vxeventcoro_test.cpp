@@ -24,6 +24,16 @@ bool defined(const VXSD& value)
     return value.type() != VXSD::TypeUndefined;
 }
 
+std::vector<std::string> texts(const std::vector<VXSD>& values)
+{
+    std::vector<std::string> result;
+    for (const VXSD& value : values)
+    {
+        result.push_back(value.asString());
+    }
+    return result;
+}
+
 class VXEventCoroTest : public ::testing::Test, protected CoroFixtureBase
 {
 protected:
@@ -320,6 +330,99 @@ TEST_F(VXEventCoroTest, SuspendForSecondsSleepsAboutThatLong)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(50));
     EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// A coroutine keeps its reply listener on a plain stream from one wait to the next; between waits it takes
+// nothing, and when the pump drops its listeners the next wait listens again.
+TEST_F(VXEventCoroTest, RepeatedWaitsSeeOnlyRepliesPostedWhileWaiting)
+{
+    std::vector<VXSD> got;
+    bool betweenWaits = false;
+    bool resumeWaiting = false;
+    const std::string name = VXCoros::getInstance()->launch(
+        "repeatWaiter",
+        [&]()
+        {
+            VXCoros::set_consuming(true);
+            for (;;)
+            {
+                got.push_back(vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), mReplies, VXSD()));
+                betweenWaits = true;
+                while (!resumeWaiting)
+                {
+                    // Ends the coroutine once the application quits.
+                    vxcoro::waitOneTick();
+                }
+                resumeWaiting = false;
+                betweenWaits = false;
+            }
+        });
+    auto nextWait = [&]()
+    {
+        resumeWaiting = true;
+        return pumpUntil([&] { return !betweenWaits; });
+    };
+    EXPECT_TRUE(mReplies.post(VXSD(1)));
+    ASSERT_TRUE(pumpUntil([&] { return betweenWaits; }));
+    // Not waiting: nobody takes it, and the next wait does not see it.
+    EXPECT_FALSE(mReplies.post(VXSD("between")));
+    ASSERT_TRUE(nextWait());
+    EXPECT_TRUE(mReplies.post(VXSD(2)));
+    ASSERT_TRUE(pumpUntil([&] { return betweenWaits; }));
+    // The pump drops every listener while the coroutine is busy: its next wait listens again.
+    mReplies.clearListeners();
+    ASSERT_TRUE(nextWait());
+    EXPECT_TRUE(mReplies.post(VXSD(3)));
+    ASSERT_TRUE(pumpUntil([&] { return betweenWaits; }));
+    EXPECT_EQ(texts(got), (std::vector<std::string>{"1", "2", "3"}));
+    // A stop with no wait in progress has nothing to end: the coroutine's next stop check ends it.
+    vxtest::LogCapture log;
+    setAppStatus("quitting");
+    EXPECT_FALSE(log.contains("couldn't throw Stopping")) << log.text();
+    EXPECT_TRUE(pumpUntil([&] { return !mReplies.findListener(name).connected(); }));
+    setAppStatus("running");
+}
+
+// A mail drop hands what nobody took to the next listener that connects: a reply that came while the coroutine
+// was not waiting is the next wait's.
+TEST_F(VXEventCoroTest, MailDropReplyComingBetweenWaitsGoesToTheNextWait)
+{
+    VXEventPump& drop = VXEventPumps::getInstance()->make("coroDrop", true, "VXEventMailDrop");
+    std::vector<VXSD> got;
+    VXCoros::getInstance()->launch("dropWaiter",
+                                   [&]()
+                                   {
+                                       // Consuming: a reply it took is not kept for the next listener.
+                                       VXCoros::set_consuming(true);
+                                       for (int i = 0; i < 2; ++i)
+                                       {
+                                           got.push_back(
+                                               vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), drop, VXSD()));
+                                       }
+                                   });
+    // The second comes before the coroutine has resumed from the first.
+    drop.post(VXSD("first"));
+    drop.post(VXSD("second"));
+    ASSERT_TRUE(pumpUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(texts(got), (std::vector<std::string>{"first", "second"}));
+    delete &drop;
+}
+
+// The listener goes with its coroutine: a later coroutine of the same name waits on the same pump.
+TEST_F(VXEventCoroTest, EndedCoroutineLeavesNoListenerBehind)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        VXSD result;
+        const std::string name = VXCoros::getInstance()->launch(
+            "onceWaiter",
+            [&]() { result = vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), mReplies, VXSD()); });
+        EXPECT_TRUE(mReplies.findListener(name).connected()) << round;
+        mReplies.post(VXSD(round));
+        ASSERT_TRUE(pumpUntil([&] { return defined(result); })) << round;
+        EXPECT_EQ(result.asInteger(), round);
+        EXPECT_FALSE(mReplies.findListener(name).connected()) << round;
+    }
 }
 
 // A coroutine on another thread's scheduler is stopped by a status change posted on the main thread, while it
