@@ -2,6 +2,7 @@
 #include "vxmetricperformancetester.h"
 
 #include "vxerror.h"
+#include "vxfasttimer.h"
 #include "vxfile.h"
 #include "vxsdserialize_xml.h"
 #include "vxstring.h"
@@ -23,8 +24,7 @@ struct Registry
     std::mutex mMutex;
     // Ordered by name, byte-wise: the report lists collectors in this order.
     std::map<std::string, VXMetricPerformanceTesterBasic*> mTesters;
-    bool mMetricLogOn = false;
-    std::string mLogName;
+    // Replaces the block timers' log queue when set.
     std::function<void(const VXSD&)> mQueue;
 };
 
@@ -102,17 +102,18 @@ VXMetricPerformanceTesterBasic* VXMetricPerformanceTesterBasic::getTester(const 
 
 bool VXMetricPerformanceTesterBasic::isMetricLogRequested(const std::string& name)
 {
-    Registry& reg = testerRegistry();
-    std::lock_guard<std::mutex> lock(reg.mMutex);
-    return reg.mMetricLogOn && (reg.mLogName == name || reg.mLogName == "metric");
+    if (!VXTrace::BlockTimer::isMetricLogEnabled())
+    {
+        return false;
+    }
+    const std::string logName = VXTrace::BlockTimer::getLogName();
+    return logName == name || logName == "metric";
 }
 
 void VXMetricPerformanceTesterBasic::setMetricLog(bool on, const std::string& logName)
 {
-    Registry& reg = testerRegistry();
-    std::lock_guard<std::mutex> lock(reg.mMutex);
-    reg.mMetricLogOn = on;
-    reg.mLogName = logName;
+    VXTrace::BlockTimer::setMetricLogEnabled(on);
+    VXTrace::BlockTimer::setLogName(logName);
 }
 
 void VXMetricPerformanceTesterBasic::setRecordQueue(std::function<void(const VXSD&)> queue)
@@ -157,6 +158,12 @@ void VXMetricPerformanceTesterBasic::outputTestResults()
         Registry& reg = testerRegistry();
         std::lock_guard<std::mutex> lock(reg.mMutex);
         queue = reg.mQueue;
+    }
+    if (!queue && VXTrace::BlockTimer::isMetricLogEnabled())
+    {
+        // The block timers' log writer appends it to the metrics file.
+        VXTrace::BlockTimer::queueLogRecord(sd);
+        return;
     }
     if (!queue)
     {

@@ -50,9 +50,10 @@ public:
     static VXSD analyzeMetricsFile(std::istream& is);
     static bool addTester(VXMetricPerformanceTesterBasic* tester);
 
-    // Link to the block timers' metrics log: whether it is on, its name, and the queue its writer appends to the
-    // metrics file. Set by the owner of the log; records made while no queue is set are reported and dropped.
+    // Switches the block timers' metric log and names it (their performance log shares the name).
     static void setMetricLog(bool on, const std::string& logName);
+    // Records go to the block timers' log queue, whose writer appends them to the metrics file, while the metric
+    // log is on; a queue set here takes them instead. Records with neither are reported and dropped.
     static void setRecordQueue(std::function<void(const VXSD&)> queue);
 
     // Numbers of the report header and rows, as the report holds them.

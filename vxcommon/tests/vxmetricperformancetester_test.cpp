@@ -1,9 +1,10 @@
 // Tests of the metric collectors' registry, their records, the metrics file reader and the comparison report.
 #include "vxmetricperformancetester.h"
 
+#include "vxfasttimer.h"
+#include "vxlogcapture.h"
 #include "vxsdserialize_xml.h"
 #include "vxtestutil.h"
-#include "vxlogcapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -195,6 +196,28 @@ TEST_F(VXMetricPerformanceTesterTest, RecordsAreNumberedAndQueuedToTheLog)
     vxtest::LogCapture log;
     fetch->outputTestResults();
     EXPECT_TRUE(log.contains("No metrics log is open: record fetch-3 is not written"));
+}
+
+// With the metric log on and no other queue, records go to the block timers' log, whose writer makes a metrics
+// file that the comparison reads back.
+TEST_F(VXMetricPerformanceTesterTest, RecordsGoThroughTheBlockTimersLogIntoTheMetricsFile)
+{
+    std::ostringstream drained;
+    VXTrace::BlockTimer::writeQueuedLog(drained);
+    VXMetricPerformanceTesterBasic::setMetricLog(true, "fetch");
+    EXPECT_TRUE(VXTrace::BlockTimer::isMetricLogEnabled());
+    EXPECT_EQ(VXTrace::BlockTimer::getLogName(), "fetch");
+    auto* fetch = new FetchTester("fetch");
+    fetch->mFetches = 7;
+    fetch->outputTestResults();
+    std::ostringstream file;
+    VXTrace::BlockTimer::writeQueuedLog(file);
+    std::istringstream in(file.str());
+    const VXSD records = VXMetricPerformanceTesterBasic::analyzeMetricsFile(in);
+    EXPECT_EQ(records["fetch-1"]["Count"].asInteger(), 7) << file.str();
+
+    VXMetricPerformanceTesterBasic::setMetricLog(false, "");
+    EXPECT_FALSE(VXTrace::BlockTimer::isMetricLogEnabled());
 }
 
 TEST_F(VXMetricPerformanceTesterTest, MetricsFileKeepsOnlyRecordsOfLiveCollectors)
