@@ -9,17 +9,17 @@
 
 namespace
 {
-constexpr float DEFAULT_TOLERANCE = 0.001f;
-constexpr float CUT_TOLERANCE = 0.01f;
-constexpr float RADIUS_OFFSET_TOLERANCE = 0.1f;
-constexpr float SKEW_TOLERANCE = 0.01f;
+constexpr float PARAM_DEFAULT_TOLERANCE = 0.001f;
+constexpr float PARAM_CUT_TOLERANCE = 0.01f;
+constexpr float PARAM_RADIUS_OFFSET_TOLERANCE = 0.1f;
+constexpr float PARAM_SKEW_TOLERANCE = 0.01f;
 // Below this an end cut is taken for the minimum cut rather than a correction.
-constexpr float PROFILE_END_SNAP = 0.0149f;
-constexpr float CONVEX_PATH_LENGTH = 0.111111f;
+constexpr float PARAM_PROFILE_END_SNAP = 0.0149f;
+constexpr float PARAM_CONVEX_PATH_LENGTH = 0.111111f;
 
 // Keeps value within [lo, hi]; acceptable when it lay no further than tolerance outside. A value that is not a
 // number would pass every comparison untouched and poison the geometry, so it becomes the minimum.
-bool limitWithTolerance(float& value, float lo, float hi, float tolerance = DEFAULT_TOLERANCE)
+bool limitParamWithTolerance(float& value, float lo, float hi, float tolerance = PARAM_DEFAULT_TOLERANCE)
 {
     if (std::isnan(value))
     {
@@ -42,13 +42,13 @@ bool limitWithTolerance(float& value, float lo, float hi, float tolerance = DEFA
 }
 
 // Five decimals, truncated toward zero (done in floating point so that no value can overflow an integer).
-float truncateFiveDecimals(float value)
+float truncateParamFiveDecimals(float value)
 {
     return std::trunc(value * 100000.f) / 100000.f;
 }
 
 template <class T>
-bool firstDifferenceLess(const T& a, const T& b, bool& decided)
+bool firstParamDifferenceLess(const T& a, const T& b, bool& decided)
 {
     if (a != b)
     {
@@ -58,17 +58,17 @@ bool firstDifferenceLess(const T& a, const T& b, bool& decided)
     return false;
 }
 
-VXSD realSD(float value)
+VXSD paramRealSD(float value)
 {
     return VXSD(static_cast<double>(value));
 }
 
-float readReal(const VXSD& sd, std::string_view key)
+float readParamReal(const VXSD& sd, std::string_view key)
 {
     return static_cast<float>(sd[key].asReal());
 }
 
-void writePair(std::ostream& s, const VXVector2& v)
+void writeParamPair(std::ostream& s, const VXVector2& v)
 {
     s << "{ " << v.mV[0] << ", " << v.mV[1] << " }";
 }
@@ -78,17 +78,17 @@ void writePair(std::ostream& s, const VXVector2& v)
 
 void VXProfileParams::setBegin(float begin)
 {
-    mBegin = begin >= 1.f ? 0.f : truncateFiveDecimals(begin);
+    mBegin = begin >= 1.f ? 0.f : truncateParamFiveDecimals(begin);
 }
 
 void VXProfileParams::setEnd(float end)
 {
-    mEnd = end <= 0.f ? 1.f : truncateFiveDecimals(end);
+    mEnd = end <= 0.f ? 1.f : truncateParamFiveDecimals(end);
 }
 
 void VXProfileParams::setHollow(float hollow)
 {
-    mHollow = truncateFiveDecimals(hollow);
+    mHollow = truncateParamFiveDecimals(hollow);
 }
 
 bool VXProfileParams::operator==(const VXProfileParams& other) const
@@ -99,18 +99,18 @@ bool VXProfileParams::operator==(const VXProfileParams& other) const
 bool VXProfileParams::operator<(const VXProfileParams& other) const
 {
     bool decided = false;
-    bool less = firstDifferenceLess(mCurve, other.mCurve, decided);
+    bool less = firstParamDifferenceLess(mCurve, other.mCurve, decided);
     if (!decided)
     {
-        less = firstDifferenceLess(mBegin, other.mBegin, decided);
+        less = firstParamDifferenceLess(mBegin, other.mBegin, decided);
     }
     if (!decided)
     {
-        less = firstDifferenceLess(mEnd, other.mEnd, decided);
+        less = firstParamDifferenceLess(mEnd, other.mEnd, decided);
     }
     if (!decided)
     {
-        less = firstDifferenceLess(mHollow, other.mHollow, decided);
+        less = firstParamDifferenceLess(mHollow, other.mHollow, decided);
     }
     return less;
 }
@@ -119,18 +119,18 @@ VXSD VXProfileParams::asVXSD() const
 {
     VXSD sd;
     sd["curve"] = VXSD(static_cast<int32_t>(mCurve));
-    sd["begin"] = realSD(mBegin);
-    sd["end"] = realSD(mEnd);
-    sd["hollow"] = realSD(mHollow);
+    sd["begin"] = paramRealSD(mBegin);
+    sd["end"] = paramRealSD(mEnd);
+    sd["hollow"] = paramRealSD(mHollow);
     return sd;
 }
 
 bool VXProfileParams::fromVXSD(const VXSD& sd)
 {
     mCurve = static_cast<uint8_t>(sd["curve"].asInteger());
-    setBegin(readReal(sd, "begin"));
-    setEnd(readReal(sd, "end"));
-    setHollow(readReal(sd, "hollow"));
+    setBegin(readParamReal(sd, "begin"));
+    setEnd(readParamReal(sd, "end"));
+    setHollow(readParamReal(sd, "hollow"));
     return true;
 }
 
@@ -186,35 +186,35 @@ VXSD VXPathParams::asVXSD() const
 {
     VXSD sd;
     sd["curve"] = VXSD(static_cast<int32_t>(mCurve));
-    sd["begin"] = realSD(mBegin);
-    sd["end"] = realSD(mEnd);
-    sd["scale_x"] = realSD(mScale.mV[0]);
-    sd["scale_y"] = realSD(mScale.mV[1]);
-    sd["shear_x"] = realSD(mShear.mV[0]);
-    sd["shear_y"] = realSD(mShear.mV[1]);
-    sd["twist"] = realSD(mTwist);
-    sd["twist_begin"] = realSD(mTwistBegin);
-    sd["radius_offset"] = realSD(mRadiusOffset);
-    sd["taper_x"] = realSD(mTaper.mV[0]);
-    sd["taper_y"] = realSD(mTaper.mV[1]);
-    sd["revolutions"] = realSD(mRevolutions);
-    sd["skew"] = realSD(mSkew);
+    sd["begin"] = paramRealSD(mBegin);
+    sd["end"] = paramRealSD(mEnd);
+    sd["scale_x"] = paramRealSD(mScale.mV[0]);
+    sd["scale_y"] = paramRealSD(mScale.mV[1]);
+    sd["shear_x"] = paramRealSD(mShear.mV[0]);
+    sd["shear_y"] = paramRealSD(mShear.mV[1]);
+    sd["twist"] = paramRealSD(mTwist);
+    sd["twist_begin"] = paramRealSD(mTwistBegin);
+    sd["radius_offset"] = paramRealSD(mRadiusOffset);
+    sd["taper_x"] = paramRealSD(mTaper.mV[0]);
+    sd["taper_y"] = paramRealSD(mTaper.mV[1]);
+    sd["revolutions"] = paramRealSD(mRevolutions);
+    sd["skew"] = paramRealSD(mSkew);
     return sd;
 }
 
 bool VXPathParams::fromVXSD(const VXSD& sd)
 {
     mCurve = static_cast<uint8_t>(sd["curve"].asInteger());
-    mBegin = readReal(sd, "begin");
-    mEnd = readReal(sd, "end");
-    mScale = VXVector2(readReal(sd, "scale_x"), readReal(sd, "scale_y"));
-    mShear = VXVector2(readReal(sd, "shear_x"), readReal(sd, "shear_y"));
-    mTwist = readReal(sd, "twist");
-    mTwistBegin = readReal(sd, "twist_begin");
-    mRadiusOffset = readReal(sd, "radius_offset");
-    mTaper = VXVector2(readReal(sd, "taper_x"), readReal(sd, "taper_y"));
-    mRevolutions = readReal(sd, "revolutions");
-    mSkew = readReal(sd, "skew");
+    mBegin = readParamReal(sd, "begin");
+    mEnd = readParamReal(sd, "end");
+    mScale = VXVector2(readParamReal(sd, "scale_x"), readParamReal(sd, "scale_y"));
+    mShear = VXVector2(readParamReal(sd, "shear_x"), readParamReal(sd, "shear_y"));
+    mTwist = readParamReal(sd, "twist");
+    mTwistBegin = readParamReal(sd, "twist_begin");
+    mRadiusOffset = readParamReal(sd, "radius_offset");
+    mTaper = VXVector2(readParamReal(sd, "taper_x"), readParamReal(sd, "taper_y"));
+    mRevolutions = readParamReal(sd, "revolutions");
+    mSkew = readParamReal(sd, "skew");
     return true;
 }
 
@@ -222,11 +222,11 @@ std::ostream& operator<<(std::ostream& s, const VXPathParams& params)
 {
     s << "{type=" << static_cast<unsigned>(params.mCurve) << ", begin=" << params.mBegin << ", end=" << params.mEnd
       << ", twist=" << params.mTwist << ", scale=";
-    writePair(s, params.mScale);
+    writeParamPair(s, params.mScale);
     s << ", shear=";
-    writePair(s, params.mShear);
+    writeParamPair(s, params.mShear);
     s << ", twist_begin=" << params.mTwistBegin << ", radius_offset=" << params.mRadiusOffset << ", taper=";
-    writePair(s, params.mTaper);
+    writeParamPair(s, params.mTaper);
     s << ", revolutions=" << params.mRevolutions << ", skew=" << params.mSkew << "}";
     return s;
 }
@@ -269,13 +269,13 @@ bool VXVolumeParams::setType(uint8_t profile, uint8_t path)
 
 bool VXVolumeParams::setProfileCut(float begin, float end)
 {
-    bool acceptable = limitWithTolerance(begin, 0.f, 1.f - VX_MIN_CUT_DELTA);
-    if (end >= PROFILE_END_SNAP && end < VX_MIN_CUT_DELTA)
+    bool acceptable = limitParamWithTolerance(begin, 0.f, 1.f - VX_MIN_CUT_DELTA);
+    if (end >= PARAM_PROFILE_END_SNAP && end < VX_MIN_CUT_DELTA)
     {
         end = VX_MIN_CUT_DELTA;
     }
-    acceptable &= limitWithTolerance(end, VX_MIN_CUT_DELTA, 1.f);
-    acceptable &= limitWithTolerance(begin, 0.f, end - VX_MIN_CUT_DELTA, CUT_TOLERANCE);
+    acceptable &= limitParamWithTolerance(end, VX_MIN_CUT_DELTA, 1.f);
+    acceptable &= limitParamWithTolerance(begin, 0.f, end - VX_MIN_CUT_DELTA, PARAM_CUT_TOLERANCE);
     mProfileParams.setBegin(begin);
     mProfileParams.setEnd(end);
     return acceptable;
@@ -283,9 +283,9 @@ bool VXVolumeParams::setProfileCut(float begin, float end)
 
 bool VXVolumeParams::setPathCut(float begin, float end)
 {
-    bool acceptable = limitWithTolerance(begin, 0.f, 1.f - VX_MIN_CUT_DELTA);
-    acceptable &= limitWithTolerance(end, VX_MIN_CUT_DELTA, 1.f);
-    acceptable &= limitWithTolerance(begin, 0.f, end - VX_MIN_CUT_DELTA, CUT_TOLERANCE);
+    bool acceptable = limitParamWithTolerance(begin, 0.f, 1.f - VX_MIN_CUT_DELTA);
+    acceptable &= limitParamWithTolerance(end, VX_MIN_CUT_DELTA, 1.f);
+    acceptable &= limitParamWithTolerance(begin, 0.f, end - VX_MIN_CUT_DELTA, PARAM_CUT_TOLERANCE);
     mPathParams.setBegin(begin);
     mPathParams.setEnd(end);
     return acceptable;
@@ -303,7 +303,7 @@ bool VXVolumeParams::setHollow(float hollow)
     {
         maxHollow = VX_MAX_HOLLOW_SQUARE;
     }
-    bool acceptable = limitWithTolerance(hollow, VX_MIN_HOLLOW, maxHollow);
+    bool acceptable = limitParamWithTolerance(hollow, VX_MIN_HOLLOW, maxHollow);
     mProfileParams.setHollow(hollow);
     return acceptable;
 }
@@ -314,13 +314,13 @@ bool VXVolumeParams::setPathScale(float x, float y)
     if (mPathParams.getCurveType() == VX_PCODE_PATH_CIRCLE &&
         (mProfileParams.getCurveType() & VX_PCODE_PROFILE_MASK) != VX_PCODE_PROFILE_HALF_CIRCLE)
     {
-        acceptable = limitWithTolerance(x, VX_MIN_HOLE_SCALE, VX_MAX_HOLE_SCALE_X);
-        acceptable &= limitWithTolerance(y, VX_MIN_HOLE_SCALE, VX_MAX_HOLE_SCALE_Y);
+        acceptable = limitParamWithTolerance(x, VX_MIN_HOLE_SCALE, VX_MAX_HOLE_SCALE_X);
+        acceptable &= limitParamWithTolerance(y, VX_MIN_HOLE_SCALE, VX_MAX_HOLE_SCALE_Y);
     }
     else
     {
-        acceptable = limitWithTolerance(x, VX_MIN_SCALE, VX_MAX_SCALE);
-        acceptable &= limitWithTolerance(y, VX_MIN_SCALE, VX_MAX_SCALE);
+        acceptable = limitParamWithTolerance(x, VX_MIN_SCALE, VX_MAX_SCALE);
+        acceptable &= limitParamWithTolerance(y, VX_MIN_SCALE, VX_MAX_SCALE);
     }
     mPathParams.setScale(x, y);
     return acceptable;
@@ -328,43 +328,43 @@ bool VXVolumeParams::setPathScale(float x, float y)
 
 bool VXVolumeParams::setShear(float x, float y)
 {
-    bool acceptable = limitWithTolerance(x, VX_MIN_SHEAR, VX_MAX_SHEAR);
-    acceptable &= limitWithTolerance(y, VX_MIN_SHEAR, VX_MAX_SHEAR);
+    bool acceptable = limitParamWithTolerance(x, VX_MIN_SHEAR, VX_MAX_SHEAR);
+    acceptable &= limitParamWithTolerance(y, VX_MIN_SHEAR, VX_MAX_SHEAR);
     mPathParams.setShear(x, y);
     return acceptable;
 }
 
 bool VXVolumeParams::setTaperX(float taper)
 {
-    bool acceptable = limitWithTolerance(taper, VX_MIN_TAPER, VX_MAX_TAPER);
+    bool acceptable = limitParamWithTolerance(taper, VX_MIN_TAPER, VX_MAX_TAPER);
     mPathParams.setTaperX(taper);
     return acceptable;
 }
 
 bool VXVolumeParams::setTaperY(float taper)
 {
-    bool acceptable = limitWithTolerance(taper, VX_MIN_TAPER, VX_MAX_TAPER);
+    bool acceptable = limitParamWithTolerance(taper, VX_MIN_TAPER, VX_MAX_TAPER);
     mPathParams.setTaperY(taper);
     return acceptable;
 }
 
 bool VXVolumeParams::setTwistBegin(float twist)
 {
-    bool acceptable = limitWithTolerance(twist, VX_MIN_TWIST, VX_MAX_TWIST);
+    bool acceptable = limitParamWithTolerance(twist, VX_MIN_TWIST, VX_MAX_TWIST);
     mPathParams.setTwistBegin(twist);
     return acceptable;
 }
 
 bool VXVolumeParams::setTwist(float twist)
 {
-    bool acceptable = limitWithTolerance(twist, VX_MIN_TWIST, VX_MAX_TWIST);
+    bool acceptable = limitParamWithTolerance(twist, VX_MIN_TWIST, VX_MAX_TWIST);
     mPathParams.setTwistEnd(twist);
     return acceptable;
 }
 
 bool VXVolumeParams::setRevolutions(float revolutions)
 {
-    bool acceptable = limitWithTolerance(revolutions, VX_MIN_REVOLUTIONS, VX_MAX_REVOLUTIONS);
+    bool acceptable = limitParamWithTolerance(revolutions, VX_MIN_REVOLUTIONS, VX_MAX_REVOLUTIONS);
     mPathParams.setRevolutions(revolutions);
     return acceptable;
 }
@@ -404,7 +404,7 @@ bool VXVolumeParams::setRadiusOffset(float offset)
     float magnitude = std::fabs(offset);
     if (magnitude > maxOffset)
     {
-        acceptable = magnitude - maxOffset <= RADIUS_OFFSET_TOLERANCE;
+        acceptable = magnitude - maxOffset <= PARAM_RADIUS_OFFSET_TOLERANCE;
         offset = std::copysign(maxOffset, offset);
     }
     mPathParams.setRadiusOffset(offset);
@@ -414,7 +414,7 @@ bool VXVolumeParams::setRadiusOffset(float offset)
 bool VXVolumeParams::setSkew(float skew)
 {
     // The outer clamp alone never makes the request unacceptable.
-    limitWithTolerance(skew, -VX_MAX_SKEW, VX_MAX_SKEW);
+    limitParamWithTolerance(skew, -VX_MAX_SKEW, VX_MAX_SKEW);
 
     float revolutions = mPathParams.getRevolutions();
     float minSkew = 0.f;
@@ -436,7 +436,7 @@ bool VXVolumeParams::setSkew(float skew)
     float magnitude = std::fabs(skew);
     if (magnitude < minSkew)
     {
-        acceptable = minSkew - magnitude <= SKEW_TOLERANCE;
+        acceptable = minSkew - magnitude <= PARAM_SKEW_TOLERANCE;
         skew = skew < 0.f ? -minSkew : minSkew;
     }
     mPathParams.setSkew(skew);
@@ -460,7 +460,7 @@ bool VXVolumeParams::isConvex() const
     uint8_t pathCurve = mPathParams.getCurveType();
     float pathLength = mPathParams.getEnd() - mPathParams.getBegin();
     float hollow = mProfileParams.getHollow();
-    if (pathLength > CONVEX_PATH_LENGTH &&
+    if (pathLength > PARAM_CONVEX_PATH_LENGTH &&
         (mPathParams.getTwistEnd() != mPathParams.getTwistBegin() || (hollow > 0.f && pathCurve != VX_PCODE_PATH_LINE)))
     {
         return false;
@@ -490,7 +490,7 @@ bool VXVolumeParams::isConvex() const
     {
         return true;
     }
-    return pathLength <= CONVEX_PATH_LENGTH;
+    return pathLength <= PARAM_CONVEX_PATH_LENGTH;
 }
 
 bool VXVolumeParams::operator==(const VXVolumeParams& other) const

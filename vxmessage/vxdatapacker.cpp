@@ -22,15 +22,15 @@ static_assert(std::endian::native == std::endian::little, "the data packer assum
 namespace
 {
 // Longest line the text form reads; longer lines are cut.
-constexpr int32_t MAX_LINE = 511;
-constexpr int32_t LINE_BUFFER = MAX_LINE + 1;
+constexpr int32_t PACKER_MAX_LINE = 511;
+constexpr int32_t PACKER_LINE_BUFFER = PACKER_MAX_LINE + 1;
 
-const char* safeName(const char* name)
+const char* packerFieldName(const char* name)
 {
     return name ? name : "";
 }
 
-int hexValue(char c)
+int packerHexValue(char c)
 {
     if (c >= '0' && c <= '9')
     {
@@ -48,18 +48,18 @@ int hexValue(char c)
 }
 
 // The byte written as two hexadecimal digits at line[pos]; 0 when the line is too short or the digits are bad.
-uint8_t hexByteAt(const char* line, size_t length, size_t pos)
+uint8_t packerHexByteAt(const char* line, size_t length, size_t pos)
 {
     if (pos >= length)
     {
         return 0;
     }
-    int high = hexValue(line[pos]);
+    int high = packerHexValue(line[pos]);
     if (high < 0)
     {
         return 0;
     }
-    int low = pos + 1 < length ? hexValue(line[pos + 1]) : -1;
+    int low = pos + 1 < length ? packerHexValue(line[pos + 1]) : -1;
     // A single digit reads as its own value, as a "%2x" scan would.
     return low < 0 ? static_cast<uint8_t>(high) : static_cast<uint8_t>(high * 16 + low);
 }
@@ -142,7 +142,8 @@ bool VXDataPackerBinaryBuffer::verifyLength(int32_t dataSize, const char* name)
     // A negative length would pass the test below and then copy a wrapped-around size.
     if (dataSize < 0 || position > static_cast<int64_t>(mBufferSize) - dataSize)
     {
-        VX_WARNS() << "Buffer overflow in BinaryBuffer length verify, field name " << safeName(name) << "!" << VX_ENDL;
+        VX_WARNS() << "Buffer overflow in BinaryBuffer length verify, field name " << packerFieldName(name) << "!"
+                   << VX_ENDL;
         VX_WARNS() << "Current pos: " << position << " Buffer size: " << mBufferSize << " Data size: " << dataSize
                    << VX_ENDL;
         return false;
@@ -227,7 +228,7 @@ bool VXDataPackerBinaryBuffer::packBinaryData(const uint8_t* value, int32_t size
     if (size < 0 || size > INT32_MAX - 4)
     {
         VX_WARNS() << "VXDataPackerBinaryBuffer::packBinaryData invalid size " << size << " for field "
-                   << safeName(name) << VX_ENDL;
+                   << packerFieldName(name) << VX_ENDL;
         return false;
     }
     if (!verifyLength(4 + size, name))
@@ -454,7 +455,7 @@ void VXDataPackerAsciiBuffer::getValueStr(const char* /*name*/, char* dest, int3
     int32_t position = static_cast<int32_t>(mCursor - mBufferStart);
     int32_t available = std::max<int32_t>(mBufferSize - 1 - position, 0);
     int32_t count = 0;
-    int32_t limit = std::min(available, MAX_LINE);
+    int32_t limit = std::min(available, PACKER_MAX_LINE);
     while (count < limit && mCursor[count] != '\n' && mCursor[count] != '\0')
     {
         ++count;
@@ -481,8 +482,8 @@ bool VXDataPackerAsciiBuffer::packString(const std::string& value, const char* /
 
 bool VXDataPackerAsciiBuffer::unpackString(std::string& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     value = line;
     return true;
 }
@@ -511,8 +512,8 @@ bool VXDataPackerAsciiBuffer::packBinaryData(const uint8_t* value, int32_t size,
 
 bool VXDataPackerAsciiBuffer::unpackBinaryData(uint8_t* value, int32_t capacity, int32_t& size, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     if (capacity < 0)
     {
         VX_WARNS() << "VXDataPackerBinaryBuffer::unpackBinaryData passed negative buffer size, aborting!" << VX_ENDL;
@@ -534,7 +535,7 @@ bool VXDataPackerAsciiBuffer::unpackBinaryData(uint8_t* value, int32_t capacity,
     size_t length = std::strlen(line);
     for (int32_t i = 0; i < count; ++i)
     {
-        value[i] = hexByteAt(line, length, 11 + 3 * static_cast<size_t>(i));
+        value[i] = packerHexByteAt(line, length, 11 + 3 * static_cast<size_t>(i));
     }
     return true;
 }
@@ -558,12 +559,12 @@ bool VXDataPackerAsciiBuffer::packBinaryDataFixed(const uint8_t* value, int32_t 
 
 bool VXDataPackerAsciiBuffer::unpackBinaryDataFixed(uint8_t* value, int32_t size, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     size_t length = std::strlen(line);
     for (int32_t i = 0; i < size; ++i)
     {
-        value[i] = hexByteAt(line, length, 3 * static_cast<size_t>(i));
+        value[i] = packerHexByteAt(line, length, 3 * static_cast<size_t>(i));
     }
     return true;
 }
@@ -579,8 +580,8 @@ bool VXDataPackerAsciiBuffer::packU8(uint8_t value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackU8(uint8_t& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     int parsed;
     if (std::sscanf(line, "%d", &parsed) == 1)
     {
@@ -600,8 +601,8 @@ bool VXDataPackerAsciiBuffer::packU16(uint16_t value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackU16(uint16_t& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     int parsed;
     if (std::sscanf(line, "%d", &parsed) == 1)
     {
@@ -621,8 +622,8 @@ bool VXDataPackerAsciiBuffer::packS16(int16_t value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackS16(int16_t& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     int parsed;
     if (std::sscanf(line, "%d", &parsed) == 1)
     {
@@ -642,8 +643,8 @@ bool VXDataPackerAsciiBuffer::packU32(uint32_t value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackU32(uint32_t& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     unsigned parsed;
     if (std::sscanf(line, "%u", &parsed) == 1)
     {
@@ -663,8 +664,8 @@ bool VXDataPackerAsciiBuffer::packS32(int32_t value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackS32(int32_t& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     int parsed;
     if (std::sscanf(line, "%d", &parsed) == 1)
     {
@@ -684,8 +685,8 @@ bool VXDataPackerAsciiBuffer::packF32(float value, const char* /*name*/)
 
 bool VXDataPackerAsciiBuffer::unpackF32(float& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     float parsed;
     if (std::sscanf(line, "%f", &parsed) == 1)
     {
@@ -707,8 +708,8 @@ bool VXDataPackerAsciiBuffer::packColor4(const VXColor4& value, const char* /*na
 
 bool VXDataPackerAsciiBuffer::unpackColor4(VXColor4& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     float v[4];
     if (std::sscanf(line, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) == 4)
     {
@@ -730,8 +731,8 @@ bool VXDataPackerAsciiBuffer::packColor4U(const VXColor4U& value, const char* /*
 
 bool VXDataPackerAsciiBuffer::unpackColor4U(VXColor4U& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     int v[4];
     if (std::sscanf(line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) == 4)
     {
@@ -754,8 +755,8 @@ bool VXDataPackerAsciiBuffer::packVector2(const VXVector2& value, const char* /*
 
 bool VXDataPackerAsciiBuffer::unpackVector2(VXVector2& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     float v[2];
     if (std::sscanf(line, "%f %f", &v[0], &v[1]) == 2)
     {
@@ -778,8 +779,8 @@ bool VXDataPackerAsciiBuffer::packVector3(const VXVector3& value, const char* /*
 
 bool VXDataPackerAsciiBuffer::unpackVector3(VXVector3& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     float v[3];
     if (std::sscanf(line, "%f %f %f", &v[0], &v[1], &v[2]) == 3)
     {
@@ -801,8 +802,8 @@ bool VXDataPackerAsciiBuffer::packVector4(const VXVector4& value, const char* /*
 
 bool VXDataPackerAsciiBuffer::unpackVector4(VXVector4& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     float v[4];
     if (std::sscanf(line, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) == 4)
     {
@@ -823,8 +824,8 @@ bool VXDataPackerAsciiBuffer::packUUID(const VXUUID& value, const char* /*name*/
 
 bool VXDataPackerAsciiBuffer::unpackUUID(VXUUID& value, const char* name)
 {
-    char line[LINE_BUFFER];
-    getValueStr(name, line, LINE_BUFFER);
+    char line[PACKER_LINE_BUFFER];
+    getValueStr(name, line, PACKER_LINE_BUFFER);
     char word[64] = "";
     if (std::sscanf(line, "%63s", word) != 1)
     {

@@ -14,18 +14,18 @@
 
 namespace
 {
-constexpr float MAX_PART_AGE = 30.f;
-constexpr float MAX_PART_SCALE = 4.f;
-constexpr float MIN_BURST_RATE = 0.01f;
+constexpr float PART_MAX_AGE = 30.f;
+constexpr float PART_MAX_SCALE = 4.f;
+constexpr float PART_MIN_BURST_RATE = 0.01f;
 
 // Fixed-point widths of the block.
-constexpr uint32_t AGE_INT = 8, AGE_FRAC = 8;
-constexpr uint32_t ANGLE_INT = 3, ANGLE_FRAC = 5;
-constexpr uint32_t VECTOR_INT = 8, VECTOR_FRAC = 7;
-constexpr uint32_t SCALE_INT = 3, SCALE_FRAC = 5;
+constexpr uint32_t PART_AGE_INT = 8, PART_AGE_FRAC = 8;
+constexpr uint32_t PART_ANGLE_INT = 3, PART_ANGLE_FRAC = 5;
+constexpr uint32_t PART_VECTOR_INT = 8, PART_VECTOR_FRAC = 7;
+constexpr uint32_t PART_SCALE_INT = 3, PART_SCALE_FRAC = 5;
 
 // The writer's half of VXDataPacker::unpackFixed: the value clamped to what the field holds, rounded.
-bool packFixed(VXDataPacker& dp, float value, const char* name, bool isSigned, uint32_t intBits, uint32_t fracBits)
+bool packPartFixed(VXDataPacker& dp, float value, const char* name, bool isSigned, uint32_t intBits, uint32_t fracBits)
 {
     uint32_t totalBits = intBits + fracBits + (isSigned ? 1 : 0);
     float offset = isSigned ? std::exp2(static_cast<float>(intBits)) : 0.f;
@@ -43,22 +43,22 @@ bool packFixed(VXDataPacker& dp, float value, const char* name, bool isSigned, u
     return dp.packU32(static_cast<uint32_t>(raw), name);
 }
 
-bool unpackVector(VXDataPacker& dp, VXVector3& v, const char* x, const char* y, const char* z)
+bool unpackPartVector(VXDataPacker& dp, VXVector3& v, const char* x, const char* y, const char* z)
 {
-    bool ok = dp.unpackFixed(v.mV[0], x, true, VECTOR_INT, VECTOR_FRAC);
-    ok &= dp.unpackFixed(v.mV[1], y, true, VECTOR_INT, VECTOR_FRAC);
-    ok &= dp.unpackFixed(v.mV[2], z, true, VECTOR_INT, VECTOR_FRAC);
+    bool ok = dp.unpackFixed(v.mV[0], x, true, PART_VECTOR_INT, PART_VECTOR_FRAC);
+    ok &= dp.unpackFixed(v.mV[1], y, true, PART_VECTOR_INT, PART_VECTOR_FRAC);
+    ok &= dp.unpackFixed(v.mV[2], z, true, PART_VECTOR_INT, PART_VECTOR_FRAC);
     return ok;
 }
 
-bool packVector(VXDataPacker& dp, const VXVector3& v, const char* x, const char* y, const char* z)
+bool packPartVector(VXDataPacker& dp, const VXVector3& v, const char* x, const char* y, const char* z)
 {
-    return packFixed(dp, v.mV[0], x, true, VECTOR_INT, VECTOR_FRAC) &&
-           packFixed(dp, v.mV[1], y, true, VECTOR_INT, VECTOR_FRAC) &&
-           packFixed(dp, v.mV[2], z, true, VECTOR_INT, VECTOR_FRAC);
+    return packPartFixed(dp, v.mV[0], x, true, PART_VECTOR_INT, PART_VECTOR_FRAC) &&
+           packPartFixed(dp, v.mV[1], y, true, PART_VECTOR_INT, PART_VECTOR_FRAC) &&
+           packPartFixed(dp, v.mV[2], z, true, PART_VECTOR_INT, PART_VECTOR_FRAC);
 }
 
-bool unpackColor(VXDataPacker& dp, VXColor4& color, const char* name)
+bool unpackPartColor(VXDataPacker& dp, VXColor4& color, const char* name)
 {
     VXColor4U bytes;
     if (!dp.unpackColor4U(bytes, name))
@@ -70,7 +70,7 @@ bool unpackColor(VXDataPacker& dp, VXColor4& color, const char* name)
 }
 
 // Moves past count bytes the reader does not use; false when they are not all there.
-bool skipBytes(VXDataPacker& dp, int32_t count, const char* name)
+bool skipPartBytes(VXDataPacker& dp, int32_t count, const char* name)
 {
     uint8_t scratch[PS_MAX_DATA_BLOCK_SIZE];
     while (count > 0)
@@ -86,7 +86,7 @@ bool skipBytes(VXDataPacker& dp, int32_t count, const char* name)
 }
 
 // The block of the current message, copied into buffer; its size, or 0 when it is missing or empty.
-int32_t copyBlock(VXMessageSystem* mesgsys, int32_t blockNum, uint8_t (&buffer)[PS_MAX_DATA_BLOCK_SIZE])
+int32_t copyPartBlock(VXMessageSystem* mesgsys, int32_t blockNum, uint8_t (&buffer)[PS_MAX_DATA_BLOCK_SIZE])
 {
     int32_t size = mesgsys->getSizeFast(_PREHASH_ObjectData, blockNum, _PREHASH_PSBlock);
     if (size <= 0 || size > PS_MAX_DATA_BLOCK_SIZE)
@@ -97,13 +97,13 @@ int32_t copyBlock(VXMessageSystem* mesgsys, int32_t blockNum, uint8_t (&buffer)[
     return size;
 }
 
-struct FlagKey
+struct PartFlagKey
 {
     const char* key;
     uint32_t flag;
 };
 
-const FlagKey PART_FLAG_KEYS[] = {
+const PartFlagKey PART_FLAG_KEYS[] = {
     {"VX_PART_INTERP_COLOR_MASK", VX_PART_INTERP_COLOR_MASK},
     {"VX_PART_INTERP_SCALE_MASK", VX_PART_INTERP_SCALE_MASK},
     {"VX_PART_BOUNCE_MASK", VX_PART_BOUNCE_MASK},
@@ -116,7 +116,7 @@ const FlagKey PART_FLAG_KEYS[] = {
     {"VX_PART_BEAM_MASK", VX_PART_BEAM_MASK},
 };
 
-const FlagKey PATTERN_KEYS[] = {
+const PartFlagKey PATTERN_KEYS[] = {
     {"VX_PART_SRC_PATTERN_DROP", VX_PART_SRC_PATTERN_DROP},
     {"VX_PART_SRC_PATTERN_EXPLODE", VX_PART_SRC_PATTERN_EXPLODE},
     {"VX_PART_SRC_PATTERN_ANGLE", VX_PART_SRC_PATTERN_ANGLE},
@@ -129,17 +129,17 @@ const FlagKey PATTERN_KEYS[] = {
 
 void VXPartData::setMaxAge(float maxAge)
 {
-    mMaxAge = std::clamp(maxAge, 0.f, MAX_PART_AGE);
+    mMaxAge = std::clamp(maxAge, 0.f, PART_MAX_AGE);
 }
 
 void VXPartData::setStartScale(float x, float y)
 {
-    mStartScale = VXVector2(std::min(x, MAX_PART_SCALE), std::min(y, MAX_PART_SCALE));
+    mStartScale = VXVector2(std::min(x, PART_MAX_SCALE), std::min(y, PART_MAX_SCALE));
 }
 
 void VXPartData::setEndScale(float x, float y)
 {
-    mEndScale = VXVector2(std::min(x, MAX_PART_SCALE), std::min(y, MAX_PART_SCALE));
+    mEndScale = VXVector2(std::min(x, PART_MAX_SCALE), std::min(y, PART_MAX_SCALE));
 }
 
 void VXPartData::setStartColor(const VXVector3& rgb)
@@ -159,13 +159,13 @@ void VXPartData::setEndColor(const VXVector3& rgb)
 bool VXPartData::unpack(VXDataPacker& dp)
 {
     bool ok = dp.unpackU32(mFlags, "pdflags");
-    ok &= dp.unpackFixed(mMaxAge, "pdmaxage", false, AGE_INT, AGE_FRAC);
-    ok &= unpackColor(dp, mStartColor, "pdstartcolor");
-    ok &= unpackColor(dp, mEndColor, "pdendcolor");
-    ok &= dp.unpackFixed(mStartScale.mV[0], "pdstartscalex", false, SCALE_INT, SCALE_FRAC);
-    ok &= dp.unpackFixed(mStartScale.mV[1], "pdstartscaley", false, SCALE_INT, SCALE_FRAC);
-    ok &= dp.unpackFixed(mEndScale.mV[0], "pdendscalex", false, SCALE_INT, SCALE_FRAC);
-    ok &= dp.unpackFixed(mEndScale.mV[1], "pdendscaley", false, SCALE_INT, SCALE_FRAC);
+    ok &= dp.unpackFixed(mMaxAge, "pdmaxage", false, PART_AGE_INT, PART_AGE_FRAC);
+    ok &= unpackPartColor(dp, mStartColor, "pdstartcolor");
+    ok &= unpackPartColor(dp, mEndColor, "pdendcolor");
+    ok &= dp.unpackFixed(mStartScale.mV[0], "pdstartscalex", false, PART_SCALE_INT, PART_SCALE_FRAC);
+    ok &= dp.unpackFixed(mStartScale.mV[1], "pdstartscaley", false, PART_SCALE_INT, PART_SCALE_FRAC);
+    ok &= dp.unpackFixed(mEndScale.mV[0], "pdendscalex", false, PART_SCALE_INT, PART_SCALE_FRAC);
+    ok &= dp.unpackFixed(mEndScale.mV[1], "pdendscaley", false, PART_SCALE_INT, PART_SCALE_FRAC);
     mStartGlow = 0.f;
     mEndGlow = 0.f;
     mBlendFuncSource = VX_PART_BF_SOURCE_ALPHA;
@@ -175,13 +175,14 @@ bool VXPartData::unpack(VXDataPacker& dp)
 
 bool VXPartData::pack(VXDataPacker& dp) const
 {
-    return dp.packU32(mFlags, "pdflags") && packFixed(dp, mMaxAge, "pdmaxage", false, AGE_INT, AGE_FRAC) &&
+    return dp.packU32(mFlags, "pdflags") &&
+           packPartFixed(dp, mMaxAge, "pdmaxage", false, PART_AGE_INT, PART_AGE_FRAC) &&
            dp.packColor4U(mStartColor.toColor4U(), "pdstartcolor") &&
            dp.packColor4U(mEndColor.toColor4U(), "pdendcolor") &&
-           packFixed(dp, mStartScale.mV[0], "pdstartscalex", false, SCALE_INT, SCALE_FRAC) &&
-           packFixed(dp, mStartScale.mV[1], "pdstartscaley", false, SCALE_INT, SCALE_FRAC) &&
-           packFixed(dp, mEndScale.mV[0], "pdendscalex", false, SCALE_INT, SCALE_FRAC) &&
-           packFixed(dp, mEndScale.mV[1], "pdendscaley", false, SCALE_INT, SCALE_FRAC);
+           packPartFixed(dp, mStartScale.mV[0], "pdstartscalex", false, PART_SCALE_INT, PART_SCALE_FRAC) &&
+           packPartFixed(dp, mStartScale.mV[1], "pdstartscaley", false, PART_SCALE_INT, PART_SCALE_FRAC) &&
+           packPartFixed(dp, mEndScale.mV[0], "pdendscalex", false, PART_SCALE_INT, PART_SCALE_FRAC) &&
+           packPartFixed(dp, mEndScale.mV[1], "pdendscaley", false, PART_SCALE_INT, PART_SCALE_FRAC);
 }
 
 // --- VXPartSourceData --------------------------------------------------------------------------------------------
@@ -191,18 +192,18 @@ bool VXPartSourceData::unpackSystem(VXDataPacker& dp)
     bool ok = dp.unpackU32(mCRC, "pscrc");
     ok &= dp.unpackU32(mFlags, "psflags");
     ok &= dp.unpackU8(mPattern, "pspattern");
-    ok &= dp.unpackFixed(mMaxAge, "psmaxage", false, AGE_INT, AGE_FRAC);
-    ok &= dp.unpackFixed(mStartAge, "psstartage", false, AGE_INT, AGE_FRAC);
-    ok &= dp.unpackFixed(mInnerAngle, "psinnerangle", false, ANGLE_INT, ANGLE_FRAC);
-    ok &= dp.unpackFixed(mOuterAngle, "psouterangle", false, ANGLE_INT, ANGLE_FRAC);
-    ok &= dp.unpackFixed(mBurstRate, "psburstrate", false, AGE_INT, AGE_FRAC);
-    mBurstRate = std::max(mBurstRate, MIN_BURST_RATE);
-    ok &= dp.unpackFixed(mBurstRadius, "psburstradius", false, AGE_INT, AGE_FRAC);
-    ok &= dp.unpackFixed(mBurstSpeedMin, "psburstspeedmin", false, AGE_INT, AGE_FRAC);
-    ok &= dp.unpackFixed(mBurstSpeedMax, "psburstspeedmax", false, AGE_INT, AGE_FRAC);
+    ok &= dp.unpackFixed(mMaxAge, "psmaxage", false, PART_AGE_INT, PART_AGE_FRAC);
+    ok &= dp.unpackFixed(mStartAge, "psstartage", false, PART_AGE_INT, PART_AGE_FRAC);
+    ok &= dp.unpackFixed(mInnerAngle, "psinnerangle", false, PART_ANGLE_INT, PART_ANGLE_FRAC);
+    ok &= dp.unpackFixed(mOuterAngle, "psouterangle", false, PART_ANGLE_INT, PART_ANGLE_FRAC);
+    ok &= dp.unpackFixed(mBurstRate, "psburstrate", false, PART_AGE_INT, PART_AGE_FRAC);
+    mBurstRate = std::max(mBurstRate, PART_MIN_BURST_RATE);
+    ok &= dp.unpackFixed(mBurstRadius, "psburstradius", false, PART_AGE_INT, PART_AGE_FRAC);
+    ok &= dp.unpackFixed(mBurstSpeedMin, "psburstspeedmin", false, PART_AGE_INT, PART_AGE_FRAC);
+    ok &= dp.unpackFixed(mBurstSpeedMax, "psburstspeedmax", false, PART_AGE_INT, PART_AGE_FRAC);
     ok &= dp.unpackU8(mBurstPartCount, "psburstpartcount");
-    ok &= unpackVector(dp, mAngularVelocity, "psangvelx", "psangvely", "psangvelz");
-    ok &= unpackVector(dp, mPartAccel, "psaccelx", "psaccely", "psaccelz");
+    ok &= unpackPartVector(dp, mAngularVelocity, "psangvelx", "psangvely", "psangvelz");
+    ok &= unpackPartVector(dp, mPartAccel, "psaccelx", "psaccely", "psaccelz");
     ok &= dp.unpackUUID(mPartImageID, "psuuid");
     ok &= dp.unpackUUID(mTargetUUID, "pstargetuuid");
     return ok;
@@ -211,17 +212,17 @@ bool VXPartSourceData::unpackSystem(VXDataPacker& dp)
 bool VXPartSourceData::packSystem(VXDataPacker& dp) const
 {
     return dp.packU32(mCRC, "pscrc") && dp.packU32(mFlags, "psflags") && dp.packU8(mPattern, "pspattern") &&
-           packFixed(dp, mMaxAge, "psmaxage", false, AGE_INT, AGE_FRAC) &&
-           packFixed(dp, mStartAge, "psstartage", false, AGE_INT, AGE_FRAC) &&
-           packFixed(dp, mInnerAngle, "psinnerangle", false, ANGLE_INT, ANGLE_FRAC) &&
-           packFixed(dp, mOuterAngle, "psouterangle", false, ANGLE_INT, ANGLE_FRAC) &&
-           packFixed(dp, mBurstRate, "psburstrate", false, AGE_INT, AGE_FRAC) &&
-           packFixed(dp, mBurstRadius, "psburstradius", false, AGE_INT, AGE_FRAC) &&
-           packFixed(dp, mBurstSpeedMin, "psburstspeedmin", false, AGE_INT, AGE_FRAC) &&
-           packFixed(dp, mBurstSpeedMax, "psburstspeedmax", false, AGE_INT, AGE_FRAC) &&
+           packPartFixed(dp, mMaxAge, "psmaxage", false, PART_AGE_INT, PART_AGE_FRAC) &&
+           packPartFixed(dp, mStartAge, "psstartage", false, PART_AGE_INT, PART_AGE_FRAC) &&
+           packPartFixed(dp, mInnerAngle, "psinnerangle", false, PART_ANGLE_INT, PART_ANGLE_FRAC) &&
+           packPartFixed(dp, mOuterAngle, "psouterangle", false, PART_ANGLE_INT, PART_ANGLE_FRAC) &&
+           packPartFixed(dp, mBurstRate, "psburstrate", false, PART_AGE_INT, PART_AGE_FRAC) &&
+           packPartFixed(dp, mBurstRadius, "psburstradius", false, PART_AGE_INT, PART_AGE_FRAC) &&
+           packPartFixed(dp, mBurstSpeedMin, "psburstspeedmin", false, PART_AGE_INT, PART_AGE_FRAC) &&
+           packPartFixed(dp, mBurstSpeedMax, "psburstspeedmax", false, PART_AGE_INT, PART_AGE_FRAC) &&
            dp.packU8(mBurstPartCount, "psburstpartcount") &&
-           packVector(dp, mAngularVelocity, "psangvelx", "psangvely", "psangvelz") &&
-           packVector(dp, mPartAccel, "psaccelx", "psaccely", "psaccelz") && dp.packUUID(mPartImageID, "psuuid") &&
+           packPartVector(dp, mAngularVelocity, "psangvelx", "psangvely", "psangvelz") &&
+           packPartVector(dp, mPartAccel, "psaccelx", "psaccely", "psaccelz") && dp.packUUID(mPartImageID, "psuuid") &&
            dp.packUUID(mTargetUUID, "pstargetuuid");
 }
 
@@ -247,10 +248,10 @@ bool VXPartSourceData::unpackExtended(VXDataPacker& dp)
     }
     if (sysSize != PS_SYS_DATA_BLOCK_SIZE)
     {
-        skipBytes(dp, sysSize, "whippang");
+        skipPartBytes(dp, sysSize, "whippang");
         if (dp.unpackS32(partSize, "partsize"))
         {
-            skipBytes(dp, partSize, "whippang");
+            skipPartBytes(dp, partSize, "whippang");
         }
         return false;
     }
@@ -296,7 +297,7 @@ bool VXPartSourceData::unpackExtended(VXDataPacker& dp)
     if (remaining > 0)
     {
         // Fields of a later protocol this reader does not know.
-        skipBytes(dp, remaining, "whippang");
+        skipPartBytes(dp, remaining, "whippang");
         return false;
     }
     // A particle part claimed shorter than its fixed fields is inconsistent.
@@ -334,7 +335,7 @@ bool VXPartSourceData::packExtended(VXDataPacker& dp) const
 bool VXPartSourceData::unpackFromMessage(VXMessageSystem* mesgsys, int32_t blockNum)
 {
     uint8_t buffer[PS_MAX_DATA_BLOCK_SIZE];
-    int32_t size = copyBlock(mesgsys, blockNum, buffer);
+    int32_t size = copyPartBlock(mesgsys, blockNum, buffer);
     if (size <= 0 || size > PS_MAX_DATA_BLOCK_SIZE)
     {
         return false;
@@ -350,7 +351,7 @@ bool VXPartSourceData::unpackFromMessage(VXMessageSystem* mesgsys, int32_t block
 bool VXPartSourceData::isNullBlock(VXMessageSystem* mesgsys, int32_t blockNum)
 {
     uint8_t buffer[PS_MAX_DATA_BLOCK_SIZE];
-    int32_t size = copyBlock(mesgsys, blockNum, buffer);
+    int32_t size = copyPartBlock(mesgsys, blockNum, buffer);
     if (size <= 0 || size > PS_MAX_DATA_BLOCK_SIZE)
     {
         return true;
@@ -372,7 +373,7 @@ bool VXPartSourceData::isNullBlock(VXMessageSystem* mesgsys, int32_t blockNum)
 VXSD VXPartSourceData::toExportVXSD() const
 {
     VXSD sd;
-    for (const FlagKey& f : PART_FLAG_KEYS)
+    for (const PartFlagKey& f : PART_FLAG_KEYS)
     {
         sd[f.key] = VXSD(static_cast<int32_t>((mPartData.mFlags & f.flag) ? 1 : 0));
     }
@@ -383,7 +384,7 @@ VXSD VXPartSourceData::toExportVXSD() const
     sd["EndScale"] = mPartData.mEndScale.getValue();
     sd["SourceMaxAge"] = VXSD(static_cast<double>(mMaxAge));
     sd["SourceStartAge"] = VXSD(static_cast<double>(mStartAge));
-    for (const FlagKey& f : PATTERN_KEYS)
+    for (const PartFlagKey& f : PATTERN_KEYS)
     {
         sd[f.key] = VXSD(static_cast<int32_t>((mPattern & f.flag) ? 1 : 0));
     }
@@ -403,7 +404,7 @@ VXSD VXPartSourceData::toExportVXSD() const
 bool VXPartSourceData::fromExportVXSD(const VXSD& sd)
 {
     uint32_t flags = 0;
-    for (const FlagKey& f : PART_FLAG_KEYS)
+    for (const PartFlagKey& f : PART_FLAG_KEYS)
     {
         if (sd[f.key].asBoolean())
         {
@@ -419,7 +420,7 @@ bool VXPartSourceData::fromExportVXSD(const VXSD& sd)
     mMaxAge = static_cast<float>(sd["SourceMaxAge"].asReal());
     mStartAge = static_cast<float>(sd["SourceStartAge"].asReal());
     uint8_t pattern = 0;
-    for (const FlagKey& f : PATTERN_KEYS)
+    for (const PartFlagKey& f : PATTERN_KEYS)
     {
         if (sd[f.key].asBoolean())
         {

@@ -6,7 +6,7 @@
 namespace
 {
 // A variable block's repetition count travels in one byte.
-constexpr int32_t MAX_BLOCKS = 255;
+constexpr int32_t BUILDER_MAX_BLOCKS = 255;
 } // namespace
 
 VXTemplateMessageBuilder::~VXTemplateMessageBuilder() = default;
@@ -43,9 +43,9 @@ void VXTemplateMessageBuilder::nextBlock(const char* blockName)
     }
 
     int32_t index = first->mBlockNumber;
-    if (++first->mBlockNumber > MAX_BLOCKS)
+    if (++first->mBlockNumber > BUILDER_MAX_BLOCKS)
     {
-        VX_ERRS() << "Trying to pack too many blocks into MBT_VARIABLE type (limited to " << MAX_BLOCKS << ")"
+        VX_ERRS() << "Trying to pack too many blocks into MBT_VARIABLE type (limited to " << BUILDER_MAX_BLOCKS << ")"
                   << VX_ENDL;
         return;
     }

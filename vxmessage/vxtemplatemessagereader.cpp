@@ -8,7 +8,7 @@
 
 namespace
 {
-const char* text(const char* name)
+const char* readerName(const char* name)
 {
     return name ? name : "";
 }
@@ -38,29 +38,29 @@ void VXTemplateMessageReader::getData(const char* block, const char* var, void* 
     const VXMsgBlockData* blockData = mCurrentRMessageData->findBlock(block, blocknum);
     if (!blockData)
     {
-        VX_ERRS() << "Block " << text(block) << " #" << blocknum << " not in message "
-                  << text(mCurrentRMessageData->mName) << VX_ENDL;
+        VX_ERRS() << "Block " << readerName(block) << " #" << blocknum << " not in message "
+                  << readerName(mCurrentRMessageData->mName) << VX_ENDL;
         return;
     }
     const VXMsgVarData* varData = blockData->findVariable(var);
     if (!varData)
     {
-        VX_ERRS() << "Variable " << text(var) << " not in message " << text(mCurrentRMessageData->mName) << " block "
-                  << text(block) << VX_ENDL;
+        VX_ERRS() << "Variable " << readerName(var) << " not in message " << readerName(mCurrentRMessageData->mName)
+                  << " block " << readerName(block) << VX_ENDL;
         return;
     }
     int32_t fieldSize = std::max(varData->getSize(), 0);
     if (size && size != fieldSize)
     {
-        VX_ERRS() << "Msg " << text(mCurrentRMessageData->mName) << " variable " << text(var) << " is size "
+        VX_ERRS() << "Msg " << readerName(mCurrentRMessageData->mName) << " variable " << readerName(var) << " is size "
                   << varData->getSize() << " but copying into buffer of size " << size << VX_ENDL;
         return;
     }
     int32_t copied = fieldSize;
     if (maxSize < fieldSize)
     {
-        VX_WARNS() << "Msg " << text(mCurrentRMessageData->mName) << " variable " << text(var) << " is size "
-                   << varData->getSize() << " but truncated to max size of " << maxSize << VX_ENDL;
+        VX_WARNS() << "Msg " << readerName(mCurrentRMessageData->mName) << " variable " << readerName(var)
+                   << " is size " << varData->getSize() << " but truncated to max size of " << maxSize << VX_ENDL;
         copied = std::max(maxSize, 0);
     }
     if (copied > 0 && varData->getData())
@@ -121,14 +121,15 @@ int32_t VXTemplateMessageReader::sizeOf(const char* block, int32_t blocknum, con
     const VXMsgBlockData* blockData = mCurrentRMessageData->findBlock(block, blocknum);
     if (!blockData)
     {
-        VX_INFOS() << "Block " << text(block) << " not in message " << text(mCurrentRMessageData->mName) << VX_ENDL;
+        VX_INFOS() << "Block " << readerName(block) << " not in message " << readerName(mCurrentRMessageData->mName)
+                   << VX_ENDL;
         return -1;
     }
     const VXMsgVarData* varData = blockData->findVariable(var);
     if (!varData)
     {
-        VX_INFOS() << "Variable " << text(var) << " not in message " << text(mCurrentRMessageData->mName) << " block "
-                   << text(block) << VX_ENDL;
+        VX_INFOS() << "Variable " << readerName(var) << " not in message " << readerName(mCurrentRMessageData->mName)
+                   << " block " << readerName(block) << VX_ENDL;
         return -2;
     }
     return varData->getSize();

@@ -13,19 +13,19 @@
 
 namespace
 {
-constexpr float CUT_QUANTA = 0.00002f;
-constexpr float SCALE_QUANTA = 0.01f;
-// Shear, twist, radius offset and skew: signed hundredths.
-constexpr float SHEAR_QUANTA = 0.01f;
-constexpr float TAPER_QUANTA = 0.01f;
-constexpr float REV_QUANTA = 0.015f;
-constexpr float HOLLOW_QUANTA = 0.00002f;
-constexpr int32_t CUT_STEPS = 50000; // 1 / CUT_QUANTA
-constexpr int32_t SCALE_STEPS = 200; // 2 / SCALE_QUANTA
+constexpr float VOLUME_CUT_QUANTA = 0.00002f;
+constexpr float VOLUME_SCALE_QUANTA = 0.01f;
+// Shear, twist, radius offset and skew: signed volumeHundredths.
+constexpr float VOLUME_SHEAR_QUANTA = 0.01f;
+constexpr float VOLUME_TAPER_QUANTA = 0.01f;
+constexpr float VOLUME_REV_QUANTA = 0.015f;
+constexpr float VOLUME_HOLLOW_QUANTA = 0.00002f;
+constexpr int32_t VOLUME_CUT_STEPS = 50000; // 1 / VOLUME_CUT_QUANTA
+constexpr int32_t VOLUME_SCALE_STEPS = 200; // 2 / VOLUME_SCALE_QUANTA
 
 // floor(x + 0.5) in float arithmetic, as an integer. Values that no integer holds (only reachable with parameters
 // that skipped validation) saturate instead of overflowing.
-int32_t roundToInt(float x)
+int32_t volumeRound(float x)
 {
     float r = std::floor(x + 0.5f);
     if (std::isnan(r))
@@ -43,33 +43,33 @@ int32_t roundToInt(float x)
     return static_cast<int32_t>(r);
 }
 
-uint16_t cutBegin(float begin)
+uint16_t volumeCutBegin(float begin)
 {
-    return static_cast<uint16_t>(roundToInt(begin / CUT_QUANTA));
+    return static_cast<uint16_t>(volumeRound(begin / VOLUME_CUT_QUANTA));
 }
 
-uint16_t cutEnd(float end)
+uint16_t volumeCutEnd(float end)
 {
-    return static_cast<uint16_t>(CUT_STEPS - roundToInt(end / CUT_QUANTA));
+    return static_cast<uint16_t>(VOLUME_CUT_STEPS - volumeRound(end / VOLUME_CUT_QUANTA));
 }
 
-uint8_t scaleByte(float scale)
+uint8_t volumeScaleByte(float scale)
 {
-    return static_cast<uint8_t>(SCALE_STEPS - roundToInt(scale / SCALE_QUANTA));
+    return static_cast<uint8_t>(VOLUME_SCALE_STEPS - volumeRound(scale / VOLUME_SCALE_QUANTA));
 }
 
-int8_t hundredths(float value)
+int8_t volumeHundredths(float value)
 {
-    return static_cast<int8_t>(roundToInt(value / SHEAR_QUANTA));
+    return static_cast<int8_t>(volumeRound(value / VOLUME_SHEAR_QUANTA));
 }
 
-uint8_t revolutionsByte(float revolutions)
+uint8_t volumeRevolutionsByte(float revolutions)
 {
-    return static_cast<uint8_t>(roundToInt((revolutions - 1.f) / REV_QUANTA));
+    return static_cast<uint8_t>(volumeRound((revolutions - 1.f) / VOLUME_REV_QUANTA));
 }
 
 // The path fields as quantised integers, the one set of values both encodings share.
-struct PathWire
+struct VolumePathWire
 {
     uint8_t curve = VX_PCODE_PATH_LINE;
     uint16_t begin = 0;
@@ -86,59 +86,59 @@ struct PathWire
     uint8_t revolutions = 0;
     int8_t skew = 0;
 
-    static PathWire encode(const VXPathParams& p)
+    static VolumePathWire encode(const VXPathParams& p)
     {
-        PathWire w;
+        VolumePathWire w;
         w.curve = p.getCurveType();
-        w.begin = cutBegin(p.getBegin());
-        w.end = cutEnd(p.getEnd());
-        w.scaleX = scaleByte(p.getScaleX());
-        w.scaleY = scaleByte(p.getScaleY());
-        w.shearX = hundredths(p.getShearX());
-        w.shearY = hundredths(p.getShearY());
-        w.twist = hundredths(p.getTwistEnd());
-        w.twistBegin = hundredths(p.getTwistBegin());
-        w.radiusOffset = hundredths(p.getRadiusOffset());
-        w.taperX = static_cast<int8_t>(roundToInt(p.getTaperX() / TAPER_QUANTA));
-        w.taperY = static_cast<int8_t>(roundToInt(p.getTaperY() / TAPER_QUANTA));
-        w.revolutions = revolutionsByte(p.getRevolutions());
-        w.skew = hundredths(p.getSkew());
+        w.begin = volumeCutBegin(p.getBegin());
+        w.end = volumeCutEnd(p.getEnd());
+        w.scaleX = volumeScaleByte(p.getScaleX());
+        w.scaleY = volumeScaleByte(p.getScaleY());
+        w.shearX = volumeHundredths(p.getShearX());
+        w.shearY = volumeHundredths(p.getShearY());
+        w.twist = volumeHundredths(p.getTwistEnd());
+        w.twistBegin = volumeHundredths(p.getTwistBegin());
+        w.radiusOffset = volumeHundredths(p.getRadiusOffset());
+        w.taperX = static_cast<int8_t>(volumeRound(p.getTaperX() / VOLUME_TAPER_QUANTA));
+        w.taperY = static_cast<int8_t>(volumeRound(p.getTaperY() / VOLUME_TAPER_QUANTA));
+        w.revolutions = volumeRevolutionsByte(p.getRevolutions());
+        w.skew = volumeHundredths(p.getSkew());
         return w;
     }
 
     void decode(VXPathParams& p) const
     {
         p.setCurveType(curve);
-        p.setBegin(begin * CUT_QUANTA);
-        p.setEnd(static_cast<float>(CUT_STEPS - static_cast<int32_t>(end)) * CUT_QUANTA);
-        p.setScaleX(static_cast<float>(SCALE_STEPS - static_cast<int32_t>(scaleX)) * SCALE_QUANTA);
-        p.setScaleY(static_cast<float>(SCALE_STEPS - static_cast<int32_t>(scaleY)) * SCALE_QUANTA);
-        p.setShearX(shearX * SHEAR_QUANTA);
-        p.setShearY(shearY * SHEAR_QUANTA);
-        p.setTwistEnd(twist * SHEAR_QUANTA);
-        p.setTwistBegin(twistBegin * SHEAR_QUANTA);
-        p.setRadiusOffset(radiusOffset * SHEAR_QUANTA);
-        p.setTaperX(taperX * TAPER_QUANTA);
-        p.setTaperY(taperY * TAPER_QUANTA);
-        p.setRevolutions(revolutions * REV_QUANTA + 1.f);
-        p.setSkew(skew * SHEAR_QUANTA);
+        p.setBegin(begin * VOLUME_CUT_QUANTA);
+        p.setEnd(static_cast<float>(VOLUME_CUT_STEPS - static_cast<int32_t>(end)) * VOLUME_CUT_QUANTA);
+        p.setScaleX(static_cast<float>(VOLUME_SCALE_STEPS - static_cast<int32_t>(scaleX)) * VOLUME_SCALE_QUANTA);
+        p.setScaleY(static_cast<float>(VOLUME_SCALE_STEPS - static_cast<int32_t>(scaleY)) * VOLUME_SCALE_QUANTA);
+        p.setShearX(shearX * VOLUME_SHEAR_QUANTA);
+        p.setShearY(shearY * VOLUME_SHEAR_QUANTA);
+        p.setTwistEnd(twist * VOLUME_SHEAR_QUANTA);
+        p.setTwistBegin(twistBegin * VOLUME_SHEAR_QUANTA);
+        p.setRadiusOffset(radiusOffset * VOLUME_SHEAR_QUANTA);
+        p.setTaperX(taperX * VOLUME_TAPER_QUANTA);
+        p.setTaperY(taperY * VOLUME_TAPER_QUANTA);
+        p.setRevolutions(revolutions * VOLUME_REV_QUANTA + 1.f);
+        p.setSkew(skew * VOLUME_SHEAR_QUANTA);
     }
 };
 
-struct ProfileWire
+struct VolumeProfileWire
 {
     uint8_t curve = 0;
     uint16_t begin = 0;
     uint16_t end = 0;
     uint16_t hollow = 0;
 
-    static ProfileWire encode(const VXProfileParams& p)
+    static VolumeProfileWire encode(const VXProfileParams& p)
     {
-        ProfileWire w;
+        VolumeProfileWire w;
         w.curve = p.getCurveType();
-        w.begin = cutBegin(p.getBegin());
-        w.end = cutEnd(p.getEnd());
-        w.hollow = static_cast<uint16_t>(roundToInt(p.getHollow() / HOLLOW_QUANTA));
+        w.begin = volumeCutBegin(p.getBegin());
+        w.end = volumeCutEnd(p.getEnd());
+        w.hollow = static_cast<uint16_t>(volumeRound(p.getHollow() / VOLUME_HOLLOW_QUANTA));
         return w;
     }
 
@@ -148,7 +148,7 @@ struct ProfileWire
         bool ok = true;
         p.setCurveType(curve);
 
-        float b = begin * CUT_QUANTA;
+        float b = begin * VOLUME_CUT_QUANTA;
         if (b > 1.f)
         {
             warn("Profile begin out of range: ", b, "Clamping to 0.0", twoLineWarnings);
@@ -157,7 +157,7 @@ struct ProfileWire
         }
         p.setBegin(b);
 
-        float c = end * CUT_QUANTA;
+        float c = end * VOLUME_CUT_QUANTA;
         if (c > 1.f)
         {
             warn("Profile end out of range: ", 1.f - c, "Clamping to 1.0", twoLineWarnings);
@@ -166,7 +166,7 @@ struct ProfileWire
         }
         p.setEnd(1.f - c);
 
-        float h = hollow * HOLLOW_QUANTA;
+        float h = hollow * VOLUME_HOLLOW_QUANTA;
         if (h > 1.f)
         {
             warn("Profile hollow out of range: ", h, "Clamping to 0.0", twoLineWarnings);
@@ -191,9 +191,9 @@ struct ProfileWire
     }
 };
 
-PathWire emptyPath()
+VolumePathWire emptyVolumePath()
 {
-    PathWire w;
+    VolumePathWire w;
     w.curve = VX_PCODE_PATH_LINE;
     return w;
 }
@@ -203,7 +203,7 @@ PathWire emptyPath()
 
 bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXMessageSystem* mesgsys)
 {
-    PathWire w = params ? PathWire::encode(*params) : emptyPath();
+    VolumePathWire w = params ? VolumePathWire::encode(*params) : emptyVolumePath();
     mesgsys->addU8Fast(_PREHASH_PathCurve, w.curve);
     mesgsys->addU16Fast(_PREHASH_PathBegin, w.begin);
     mesgsys->addU16Fast(_PREHASH_PathEnd, w.end);
@@ -224,7 +224,7 @@ bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXMessageSystem
 
 bool VXVolumeMessage::packProfileParams(const VXProfileParams* params, VXMessageSystem* mesgsys)
 {
-    ProfileWire w = params ? ProfileWire::encode(*params) : ProfileWire();
+    VolumeProfileWire w = params ? VolumeProfileWire::encode(*params) : VolumeProfileWire();
     mesgsys->addU8Fast(_PREHASH_ProfileCurve, w.curve);
     mesgsys->addU16Fast(_PREHASH_ProfileBegin, w.begin);
     mesgsys->addU16Fast(_PREHASH_ProfileEnd, w.end);
@@ -242,7 +242,7 @@ bool VXVolumeMessage::packVolumeParams(const VXVolumeParams* params, VXMessageSy
 bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXMessageSystem* mesgsys, const char* blockName,
                                        int32_t blockNum)
 {
-    PathWire w;
+    VolumePathWire w;
     mesgsys->getU8Fast(blockName, _PREHASH_PathCurve, w.curve, blockNum);
     mesgsys->getU16Fast(blockName, _PREHASH_PathBegin, w.begin, blockNum);
     mesgsys->getU16Fast(blockName, _PREHASH_PathEnd, w.end, blockNum);
@@ -264,7 +264,7 @@ bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXMessageSystem* me
 bool VXVolumeMessage::unpackProfileParams(VXProfileParams* params, VXMessageSystem* mesgsys, const char* blockName,
                                           int32_t blockNum)
 {
-    ProfileWire w;
+    VolumeProfileWire w;
     mesgsys->getU8Fast(blockName, _PREHASH_ProfileCurve, w.curve, blockNum);
     mesgsys->getU16Fast(blockName, _PREHASH_ProfileBegin, w.begin, blockNum);
     mesgsys->getU16Fast(blockName, _PREHASH_ProfileEnd, w.end, blockNum);
@@ -285,7 +285,7 @@ bool VXVolumeMessage::unpackVolumeParams(VXVolumeParams* params, VXMessageSystem
 
 bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXDataPacker& dp)
 {
-    PathWire w = params ? PathWire::encode(*params) : emptyPath();
+    VolumePathWire w = params ? VolumePathWire::encode(*params) : emptyVolumePath();
     bool ok = dp.packU8(w.curve, "Curve");
     ok = ok && dp.packU16(w.begin, "Begin");
     ok = ok && dp.packU16(w.end, "End");
@@ -305,7 +305,7 @@ bool VXVolumeMessage::packPathParams(const VXPathParams* params, VXDataPacker& d
 
 bool VXVolumeMessage::packProfileParams(const VXProfileParams* params, VXDataPacker& dp)
 {
-    ProfileWire w = params ? ProfileWire::encode(*params) : ProfileWire();
+    VolumeProfileWire w = params ? VolumeProfileWire::encode(*params) : VolumeProfileWire();
     bool ok = dp.packU8(w.curve, "Curve");
     ok = ok && dp.packU16(w.begin, "Begin");
     ok = ok && dp.packU16(w.end, "End");
@@ -321,7 +321,7 @@ bool VXVolumeMessage::packVolumeParams(const VXVolumeParams* params, VXDataPacke
 
 namespace
 {
-bool unpackSigned(VXDataPacker& dp, int8_t& value, const char* name)
+bool unpackVolumeSigned(VXDataPacker& dp, int8_t& value, const char* name)
 {
     uint8_t byte;
     if (!dp.unpackU8(byte, name))
@@ -332,17 +332,18 @@ bool unpackSigned(VXDataPacker& dp, int8_t& value, const char* name)
     return true;
 }
 
-bool readPath(VXDataPacker& dp, PathWire& w)
+bool readVolumePath(VXDataPacker& dp, VolumePathWire& w)
 {
     return dp.unpackU8(w.curve, "Curve") && dp.unpackU16(w.begin, "Begin") && dp.unpackU16(w.end, "End") &&
-           dp.unpackU8(w.scaleX, "ScaleX") && dp.unpackU8(w.scaleY, "ScaleY") && unpackSigned(dp, w.shearX, "ShearX") &&
-           unpackSigned(dp, w.shearY, "ShearY") && unpackSigned(dp, w.twist, "Twist") &&
-           unpackSigned(dp, w.twistBegin, "TwistBegin") && unpackSigned(dp, w.radiusOffset, "RadiusOffset") &&
-           unpackSigned(dp, w.taperX, "TaperX") && unpackSigned(dp, w.taperY, "TaperY") &&
-           dp.unpackU8(w.revolutions, "Revolutions") && unpackSigned(dp, w.skew, "Skew");
+           dp.unpackU8(w.scaleX, "ScaleX") && dp.unpackU8(w.scaleY, "ScaleY") &&
+           unpackVolumeSigned(dp, w.shearX, "ShearX") && unpackVolumeSigned(dp, w.shearY, "ShearY") &&
+           unpackVolumeSigned(dp, w.twist, "Twist") && unpackVolumeSigned(dp, w.twistBegin, "TwistBegin") &&
+           unpackVolumeSigned(dp, w.radiusOffset, "RadiusOffset") && unpackVolumeSigned(dp, w.taperX, "TaperX") &&
+           unpackVolumeSigned(dp, w.taperY, "TaperY") && dp.unpackU8(w.revolutions, "Revolutions") &&
+           unpackVolumeSigned(dp, w.skew, "Skew");
 }
 
-bool readProfile(VXDataPacker& dp, ProfileWire& w)
+bool readVolumeProfile(VXDataPacker& dp, VolumeProfileWire& w)
 {
     return dp.unpackU8(w.curve, "Curve") && dp.unpackU16(w.begin, "Begin") && dp.unpackU16(w.end, "End") &&
            dp.unpackU16(w.hollow, "Hollow");
@@ -351,8 +352,8 @@ bool readProfile(VXDataPacker& dp, ProfileWire& w)
 
 bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXDataPacker& dp)
 {
-    PathWire w;
-    if (!readPath(dp, w))
+    VolumePathWire w;
+    if (!readVolumePath(dp, w))
     {
         return false;
     }
@@ -362,8 +363,8 @@ bool VXVolumeMessage::unpackPathParams(VXPathParams* params, VXDataPacker& dp)
 
 bool VXVolumeMessage::unpackProfileParams(VXProfileParams* params, VXDataPacker& dp)
 {
-    ProfileWire w;
-    if (!readProfile(dp, w))
+    VolumeProfileWire w;
+    if (!readVolumeProfile(dp, w))
     {
         return false;
     }
@@ -373,9 +374,9 @@ bool VXVolumeMessage::unpackProfileParams(VXProfileParams* params, VXDataPacker&
 bool VXVolumeMessage::unpackVolumeParams(VXVolumeParams* params, VXDataPacker& dp)
 {
     // Both halves are read before anything is stored, so a stream cut short changes nothing.
-    PathWire path;
-    ProfileWire profile;
-    if (!readPath(dp, path) || !readProfile(dp, profile))
+    VolumePathWire path;
+    VolumeProfileWire profile;
+    if (!readVolumePath(dp, path) || !readVolumeProfile(dp, profile))
     {
         VX_WARNS() << "Volume parameters cut short in packed data" << VX_ENDL;
         return false;
