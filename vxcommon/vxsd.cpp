@@ -122,7 +122,9 @@ void appendBase64(std::string& out, const VXSD::Binary& bytes)
 // The lists are bounded, and given back when their thread ends.
 constexpr size_t kBlockSizes[] = {32, 48, 64, vxsd_blocks::MAX_BLOCK};
 constexpr size_t kBlockClasses = sizeof(kBlockSizes) / sizeof(kBlockSizes[0]);
-constexpr size_t kMaxCachedBlocks = 1u << 16;
+// Up to this many bytes of each size stay cached: enough for the values of a large document to be
+// read again from the blocks that the previous one gave back.
+constexpr size_t kMaxCachedBytes = size_t(16) << 20;
 
 size_t blockClass(size_t size)
 {
@@ -200,6 +202,9 @@ void* vxsd_blocks::take(size_t size)
         unpoisonBlock(block, kBlockSizes[c]);
         list.head = *static_cast<void**>(block);
         --list.count;
+        // Blocks come back in the order their values were released, scattered over the heap: the next
+        // one's link is fetched now, so that taking it does not wait on memory.
+        __builtin_prefetch(list.head);
         return block;
     }
     return ::operator new(kBlockSizes[c]);
@@ -209,7 +214,7 @@ void vxsd_blocks::give(void* block, size_t size) noexcept
 {
     const size_t c = blockClass(size);
     BlockList& list = tBlocks.lists[c];
-    if (tBlocks.closed || list.count >= kMaxCachedBlocks)
+    if (tBlocks.closed || list.count >= kMaxCachedBytes / kBlockSizes[c])
     {
         ::operator delete(block);
         return;
@@ -993,12 +998,11 @@ VXSD& VXSD::insert(std::string_view key, VXSD&& value)
     // The value is taken before the lookup: a present key leaves it undefined, not untouched.
     VXSD taken(std::move(value));
     map_t& entries = Impl::safe(mImpl).writableMap(mImpl).data();
-    auto it = lowerBoundFromEnd(entries, key);
-    if (it == entries.end() || std::string_view(it->first) != key)
-    {
-        entries.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key),
-                             std::forward_as_tuple(std::move(taken)));
-    }
+    // Keys mostly arrive in increasing order (readers of the written forms): the place after the last
+    // entry costs one comparison, any other place the search. The entry is made before its place is
+    // known; a present key drops it, and with it the value.
+    entries.emplace_hint(entries.end(), std::piecewise_construct, std::forward_as_tuple(key),
+                         std::forward_as_tuple(std::move(taken)));
     return *this;
 }
 

@@ -71,10 +71,30 @@ int hexDigitValue(int c)
     return 0;
 }
 
-// Input of the notation and binary readers. It goes through the stream buffer directly, whose inline
-// get area avoids a stream sentry per byte; the stream's state is gathered here the way the stream's
-// own operations would set it, and handed back to the stream when the reading ends. It also keeps the
-// byte budget.
+// The get area of any stream buffer, reached through the protected members every buffer has. The
+// readers take bytes straight from it while it holds them, which is what the buffer's own inline
+// operations do one byte at a time.
+class GetArea : public std::streambuf
+{
+public:
+    static char* cur(std::streambuf* buf) { return (buf->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* buf) { return (buf->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* buf, size_t n)
+    {
+        while (n > 0)
+        {
+            const int step = static_cast<int>(std::min<size_t>(n, INT32_MAX));
+            (buf->*&GetArea::gbump)(step);
+            n -= static_cast<size_t>(step);
+        }
+    }
+};
+
+// Input of the notation and binary readers. While the stream buffer's get area holds bytes they are
+// taken from it directly (mCur..mEnd mirror it, and the buffer's own position is brought up to date
+// before anything else touches the buffer); past its end the buffer's operations take over. The
+// stream's state is gathered here the way the stream's own operations would set it, and handed back
+// to the stream when the reading ends. It also keeps the byte budget.
 class SDInput
 {
 public:
@@ -85,10 +105,12 @@ public:
         {
             mState |= std::ios::badbit;
         }
+        load();
     }
 
     ~SDInput()
     {
+        store();
         try
         {
             mStream.setstate(mState);
@@ -104,8 +126,8 @@ public:
 
     bool good() const { return mState == std::ios::goodbit; }
     bool failed() const { return (mState & (std::ios::failbit | std::ios::badbit)) != 0; }
-    void setFail() { mState |= std::ios::failbit; }
-    void setBad() { mState |= std::ios::badbit; }
+    void setFail() { setState(std::ios::failbit); }
+    void setBad() { setState(std::ios::badbit); }
 
     bool limitBytes() const { return mLimitBytes; }
     int64_t bytesLeft() const { return mBytesLeft; }
@@ -122,6 +144,11 @@ public:
     // The next byte, left in the stream.
     int peek()
     {
+        if (mCur < mEnd)
+        {
+            return static_cast<unsigned char>(*mCur);
+        }
+        store();
         if (mState != std::ios::goodbit)
         {
             mState |= std::ios::failbit;
@@ -132,6 +159,7 @@ public:
         {
             mState |= std::ios::eofbit;
         }
+        load();
         return c;
     }
 
@@ -144,6 +172,11 @@ public:
 
     int takeUncounted()
     {
+        if (mCur < mEnd)
+        {
+            return static_cast<unsigned char>(*mCur++);
+        }
+        store();
         if (mState != std::ios::goodbit)
         {
             mState |= std::ios::failbit;
@@ -154,8 +187,15 @@ public:
         {
             mState |= std::ios::eofbit | std::ios::failbit;
         }
+        load();
         return c;
     }
+
+    // The bytes the get area holds now, without taking them: they stay valid until the next call that
+    // takes or peeks past them.
+    std::string_view available() const { return std::string_view(mCur, static_cast<size_t>(mEnd - mCur)); }
+    // Takes n of the available bytes, uncounted.
+    void skip(size_t n) { mCur += n; }
 
     // Reads up to n bytes, counted by the number that arrived; a short read fails the stream.
     size_t read(char* dst, size_t n)
@@ -164,6 +204,14 @@ public:
         {
             return 0;
         }
+        if (static_cast<size_t>(mEnd - mCur) >= n)
+        {
+            std::memcpy(dst, mCur, n);
+            mCur += n;
+            count(static_cast<int64_t>(n));
+            return n;
+        }
+        store();
         if (mState != std::ios::goodbit)
         {
             mState |= std::ios::failbit;
@@ -184,14 +232,23 @@ public:
             mState |= std::ios::eofbit | std::ios::failbit;
         }
         count(static_cast<int64_t>(got));
+        load();
         return got;
     }
 
-    // Fixed-width field: bytes taken one at a time through the inline path; missing bytes stay zero.
+    // Fixed-width field; missing bytes stay zero.
     template <size_t N>
     bool readFixed(unsigned char (&out)[N])
     {
+        if (static_cast<size_t>(mEnd - mCur) >= N)
+        {
+            std::memcpy(out, mCur, N);
+            mCur += N;
+            count(N);
+            return true;
+        }
         std::memset(out, 0, N);
+        store();
         if (mState != std::ios::goodbit)
         {
             mState |= std::ios::failbit;
@@ -204,20 +261,56 @@ public:
             {
                 mState |= std::ios::eofbit | std::ios::failbit;
                 count(static_cast<int64_t>(i));
+                load();
                 return false;
             }
             out[i] = static_cast<unsigned char>(c);
         }
         count(N);
+        load();
         return true;
     }
 
 private:
+    // Takes the buffer's get area as the fast path's, while the stream is good.
+    void load()
+    {
+        if (mState == std::ios::goodbit)
+        {
+            mBase = mCur = GetArea::cur(mBuf);
+            mEnd = GetArea::end(mBuf);
+            if (!mCur)
+            {
+                mEnd = nullptr;
+            }
+        }
+    }
+
+    // Moves the buffer's position up to the bytes taken on the fast path and leaves the fast path;
+    // nothing is done when the fast path is not in use (also after a buffer operation that threw).
+    void store()
+    {
+        if (mBase)
+        {
+            GetArea::advance(mBuf, static_cast<size_t>(mCur - mBase));
+        }
+        mBase = mCur = mEnd = nullptr;
+    }
+
+    void setState(std::ios::iostate bits)
+    {
+        store();
+        mState |= bits;
+    }
+
     std::istream& mStream;
     std::streambuf* mBuf;
     std::ios::iostate mState;
     bool mLimitBytes;
     int64_t mBytesLeft;
+    const char* mBase = nullptr;
+    const char* mCur = nullptr;
+    const char* mEnd = nullptr;
 };
 
 // Reads a payload of a declared length. The storage grows as the bytes arrive, so a huge declared
@@ -268,69 +361,80 @@ int64_t readDelimitedString(SDInput& in, char delimiter, std::string& out)
 {
     out.clear();
     int64_t taken = 0;
-    bool escaped = false;
     while (true)
     {
+        // The plain bytes the buffer holds, up to the delimiter or an escape, go in one piece.
+        const std::string_view avail = in.available();
+        size_t plain = 0;
+        while (plain < avail.size() && avail[plain] != delimiter && avail[plain] != '\\')
+        {
+            ++plain;
+        }
+        if (plain > 0)
+        {
+            out.append(avail.data(), plain);
+            in.skip(plain);
+            taken += static_cast<int64_t>(plain);
+        }
         const int c = in.takeUncounted();
         if (c == EOF)
         {
             return -1;
         }
         ++taken;
-        if (escaped)
-        {
-            escaped = false;
-            switch (c)
-            {
-            case 'a':
-                out.push_back('\a');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'v':
-                out.push_back('\v');
-                break;
-            case 'x':
-            {
-                const int hi = in.takeUncounted();
-                const int lo = in.takeUncounted();
-                if (lo == EOF)
-                {
-                    return -1;
-                }
-                taken += 2;
-                out.push_back(static_cast<char>((hexDigitValue(hi) << 4) | hexDigitValue(lo)));
-                break;
-            }
-            default:
-                out.push_back(static_cast<char>(c));
-                break;
-            }
-        }
-        else if (c == '\\')
-        {
-            escaped = true;
-        }
-        else if (c == static_cast<unsigned char>(delimiter))
+        if (c == static_cast<unsigned char>(delimiter))
         {
             return taken;
         }
-        else
+        if (c != '\\')
         {
             out.push_back(static_cast<char>(c));
+            continue;
+        }
+        const int e = in.takeUncounted();
+        if (e == EOF)
+        {
+            return -1;
+        }
+        ++taken;
+        switch (e)
+        {
+        case 'a':
+            out.push_back('\a');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'v':
+            out.push_back('\v');
+            break;
+        case 'x':
+        {
+            const int hi = in.takeUncounted();
+            const int lo = in.takeUncounted();
+            if (lo == EOF)
+            {
+                return -1;
+            }
+            taken += 2;
+            out.push_back(static_cast<char>((hexDigitValue(hi) << 4) | hexDigitValue(lo)));
+            break;
+        }
+        default:
+            out.push_back(static_cast<char>(e));
+            break;
         }
     }
 }
@@ -1009,9 +1113,12 @@ bool BinaryReader::readLengthPrefixed(std::string& out)
     {
         return false;
     }
-    if (length == 0)
+    const std::string_view avail = mIn.available();
+    if (avail.size() >= static_cast<size_t>(length))
     {
-        out.clear();
+        out.assign(avail.data(), static_cast<size_t>(length));
+        mIn.skip(static_cast<size_t>(length));
+        mIn.count(length);
         return true;
     }
     readPayload(mIn, out, static_cast<uint64_t>(length));
