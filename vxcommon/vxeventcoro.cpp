@@ -80,7 +80,7 @@ std::string listenerNameForCoro()
     std::string name = VXCoros::getName();
     if (name.empty())
     {
-        name = VXEventPump::numberedName("coro");
+        name = VXEventPump::uniqueNameFor("coro");
         VX_INFOS("VXEventCoro") << "listenerNameForCoro(): inventing coro name '" << name << "'" << VX_ENDL;
     }
     return name;

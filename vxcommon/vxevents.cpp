@@ -49,7 +49,7 @@ class VXEventPumpSignal : public boost::signals2::signal<bool(const VXSD&), VXSt
 // ---------------------------------------------------------------------------------------------------------
 // Registry
 
-VXEventPumps::VXEventPumps() : mHandle(std::make_shared<VXEventPumps*>(this))
+VXEventPumps::VXEventPumps()
 {
     mFactories["VXEventStream"] = [](const std::string& name, bool tweak, const std::string&) -> VXEventPump*
     { return new VXEventStream(name, tweak); };
@@ -65,9 +65,7 @@ VXEventPumps::~VXEventPumps()
         delete *mOwnedPumps.begin();
     }
     reset(false);
-    // Pumps that outlive the registry find no registry when they go.
-    *mHandle = nullptr;
-    mHandle.reset();
+    // Pumps that outlive the registry find no registry when they go: the handle provider's destructor sees to it.
 }
 
 VXEventPump& VXEventPumps::getOrCreate(const std::string& name)
@@ -201,9 +199,9 @@ VXEventPump::VXEventPump(const std::string& name, bool tweak)
 
 VXEventPump::~VXEventPump()
 {
-    if (auto handle = mRegistry.lock(); handle && *handle)
+    if (VXEventPumps* registry = mRegistry.get())
     {
-        (*handle)->removePump(*this);
+        registry->removePump(*this);
     }
 }
 
@@ -212,7 +210,7 @@ std::string VXEventPump::className() const
     return VXError::Log::demangle(typeid(*this).name());
 }
 
-std::string VXEventPump::numberedName(const std::string& prefix)
+std::string VXEventPump::uniqueNameFor(const std::string& prefix)
 {
     static std::atomic<int32_t> sCount{0};
     return prefix + std::to_string(sCount.fetch_add(1));

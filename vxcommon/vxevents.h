@@ -3,6 +3,7 @@
 
 #include "vxdependencies.h"
 #include "vxexception.h"
+#include "vxhandle.h"
 #include "vxsd.h"
 #include "vxsingleton.h"
 
@@ -32,7 +33,7 @@ typedef std::vector<std::string> VXEventNameList;
 
 // The process-wide registry of pumps by unique name; creates pumps of a registered kind and owns those.
 // No lock: pumps are created, destroyed and looked up by name from one thread at a time.
-class VXEventPumps : public VXSingleton<VXEventPumps>
+class VXEventPumps : public VXSingleton<VXEventPumps>, public VXHandleProvider<VXEventPumps>
 {
     VX_SINGLETON(VXEventPumps);
 
@@ -57,9 +58,6 @@ public:
     VXEventPump* find(const std::string& name) const;
     std::vector<std::string> names() const;
 
-    // Weak handle: yields null once the registry is gone.
-    std::weak_ptr<VXEventPumps*> getHandle() const { return mHandle; }
-
 private:
     friend class VXEventPump;
     VXEventPumps();
@@ -73,7 +71,6 @@ private:
     // Owned: deleted by the destructor; a pump leaves the set itself when deleted earlier.
     std::set<VXEventPump*> mOwnedPumps;
     std::map<std::string, factory_t> mFactories;
-    std::shared_ptr<VXEventPumps*> mHandle;
 };
 
 // Abstract pump: the listener table, the ordering of named listeners by "after" and "before" names, and the
@@ -137,7 +134,7 @@ public:
     virtual void reset();
 
     // The prefix followed by a process-wide counter (0, 1, 2...).
-    static std::string numberedName(const std::string& prefix);
+    static std::string uniqueNameFor(const std::string& prefix);
 
     virtual boost::signals2::connection listen_impl(const std::string& name, const VXEventListener& listener,
                                                     const VXEventNameList& after, const VXEventNameList& before);
@@ -152,7 +149,8 @@ private:
     std::string className() const;
     void forgetDisconnectedListeners(const std::string& keep);
 
-    std::weak_ptr<VXEventPumps*> mRegistry;
+    // Yields null once the registry has gone.
+    VXHandle<VXEventPumps> mRegistry;
     std::string mName;
     // Guards the table, the ordering and the replacement of the signal. It is never held across a call out
     // of this class, so a plain mutex cannot block other coroutines of its thread for long.

@@ -450,7 +450,7 @@ std::shared_ptr<VXProcess> VXProcess::create(const Params& params)
     std::weak_ptr<VXProcess> weak(process);
     process->mMainloop = VXEventPumps::getInstance()
                              ->getOrCreate("mainloop")
-                             .listen(VXEventPump::numberedName("VXProcess"),
+                             .listen(VXEventPump::uniqueNameFor("VXProcess"),
                                      [weak](const VXSD&)
                                      {
                                          // Keeps the object alive while it polls, even when a listener of its exit

@@ -104,7 +104,7 @@ void WorkQueueBase::retire()
         return;
     }
     mRetired = true;
-    if (!mListenerName.empty() && !mPumpsHandle.expired() && !VXEventPumps::wasDeleted())
+    if (!mListenerName.empty() && mPumpsHandle.get() && !VXEventPumps::wasDeleted())
     {
         if (VXEventPump* pump = VXEventPumps::getInstance()->find("VXApp"))
         {

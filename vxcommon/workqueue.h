@@ -1,6 +1,8 @@
 // Named, bounded, closable queues of work items, found by name, run by the threads that serve them.
 #pragma once
 
+#include "vxhandle.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -14,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+class VXEventPumps;
 
 // Thrown by a blocking pop once the queue is closed and holds nothing more.
 class VXThreadSafeQueueInterrupt : public std::runtime_error
@@ -99,7 +103,7 @@ private:
 
     std::string mName;
     std::string mListenerName;
-    std::weak_ptr<void> mPumpsHandle;
+    VXHandle<VXEventPumps> mPumpsHandle;
     std::shared_ptr<WorkQueueBase> mSelf;
     bool mRetired = false;
 };
