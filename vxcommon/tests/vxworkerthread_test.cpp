@@ -18,13 +18,19 @@ static const bool sMainThreadMarked = is_main_thread();
 
 namespace
 {
-// The worker thread's file pool needs APR, as the program sets it up at start.
-class WorkerThreadEnvironment : public ::testing::Environment
+// The worker thread's file pool needs APR, as the program sets it up at start. Set up per test: the runtime's
+// own tests tear it down.
+class VXWorkerThreadTest : public ::testing::Test
 {
-public:
-    void SetUp() override { vx_init_apr(); }
+protected:
+    void SetUp() override
+    {
+        if (!vx_apr_initialized())
+        {
+            vx_init_apr();
+        }
+    }
 };
-const auto* sEnvironment = ::testing::AddGlobalTestEnvironment(new WorkerThreadEnvironment);
 
 struct WorkerLog
 {
@@ -77,7 +83,7 @@ bool pumpUntil(VXWorkerThread& thread, Pred pred)
 }
 } // namespace
 
-TEST(VXWorkerThreadTest, CheckWorkConcludesAFinishedRequest)
+TEST_F(VXWorkerThreadTest, CheckWorkConcludesAFinishedRequest)
 {
     auto log = std::make_shared<WorkerLog>();
     VXWorkerThread thread("wt-check");
@@ -104,7 +110,7 @@ TEST(VXWorkerThreadTest, CheckWorkConcludesAFinishedRequest)
     EXPECT_EQ(0u, thread.getDeleteListSize());
 }
 
-TEST(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDeleted)
+TEST_F(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDeleted)
 {
     auto log = std::make_shared<WorkerLog>();
     VXWorkerThread thread("wt-delete-queued", true, true); // paused: the request stays queued
@@ -120,7 +126,7 @@ TEST(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDelete
     EXPECT_EQ(0u, thread.getDeleteListSize());
 }
 
-TEST(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
+TEST_F(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
 {
     // Recorders are set up before any thread logs.
     vxtest::LogCapture capture;
@@ -140,7 +146,7 @@ TEST(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
     EXPECT_EQ(0u, thread.getDeleteListSize());
 }
 
-TEST(VXWorkerThreadTest, ShutdownWithQueuedWorkIsBounded)
+TEST_F(VXWorkerThreadTest, ShutdownWithQueuedWorkIsBounded)
 {
     auto log = std::make_shared<WorkerLog>();
     auto thread = std::make_unique<VXWorkerThread>("wt-shutdown");
