@@ -29,8 +29,10 @@ int main(int argc, char** argv)
     }
     VX_INFOS("AppInit") << "Built so far: the base libraries (structured data and its forms, strings, identifiers, "
                            "logging, threads, work queues, coroutines, child processes, statistics, settings groups "
-                           "and XML trees). Not built yet: the application's start-up, the window, login and the "
-                           "world; exiting."
+                           "and XML trees), files and images (directories, the asset disk cache, image buffers and "
+                           "the PNG, JPEG, TGA, BMP, mip-container and JPEG 2000 codecs), and geometry (math types, "
+                           "volumes, mesh decoding, primitive parameters and their wire forms). Not built yet: the "
+                           "application's start-up, the message system, the window, login and the world; exiting."
                         << VX_ENDL;
 
     VXCommon::cleanupClass();
