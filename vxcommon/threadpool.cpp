@@ -8,6 +8,9 @@
 #include "vxsdserialize.h"
 #include "vxthread.h"
 
+#include <boost/fiber/algo/round_robin.hpp>
+#include <boost/fiber/operations.hpp>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -29,6 +32,23 @@ PoolRegistry& poolRegistry()
 }
 
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
+
+// The fiber scheduling of pool threads: round robin, but an idle thread sleeps a millisecond at a time instead of
+// waiting to be told, so wake-ups from other threads are not needed.
+class sleepy_robin : public boost::fibers::algo::round_robin
+{
+public:
+    void suspend_until(const std::chrono::steady_clock::time_point&) noexcept override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void notify() noexcept override {}
+};
+
+std::string poolThreadName(const std::string& logName, size_t i, size_t width)
+{
+    return logName + ":" + std::to_string(i) + "/" + std::to_string(width);
+}
 } // namespace
 
 // Shared with the thread, so a thread abandoned by a timed-out close never touches a freed slot.
@@ -150,7 +170,7 @@ void ThreadPoolBase::start()
     for (size_t i = 1; i <= mThreadCount; ++i)
     {
         auto slot = std::make_unique<ThreadSlot>();
-        slot->name = mLogName + ":" + std::to_string(i) + "/" + std::to_string(mThreadCount);
+        slot->name = poolThreadName(mLogName, i, mThreadCount);
         ThreadSlot* raw = slot.get();
         mThreads.push_back(std::move(slot));
         // std::system_error from a thread that cannot be made goes to the caller.
@@ -158,25 +178,27 @@ void ThreadPoolBase::start()
     }
     if (mAutoShutdown)
     {
-        VXEventPumps::getInstance()->getOrCreate("VXApp").listen(mLogName,
-                                                                 [this](const VXSD& event)
-                                                                 {
-                                                                     const std::string status =
-                                                                         event["status"].asString();
-                                                                     if (status != "running")
-                                                                     {
-                                                                         VX_DEBUGS("ThreadPool") << mLogName << " saw "
-                                                                                                 << status << VX_ENDL;
-                                                                         close();
-                                                                     }
-                                                                     return false;
-                                                                 });
+        VXEventPumps::getInstance()->getOrCreate("VXApp").listen(mLogName, [this](const VXSD& event)
+                                                                 { return poolStatusListener(event); });
         mListening = true;
     }
 }
 
+bool ThreadPoolBase::poolStatusListener(const VXSD& event)
+{
+    const std::string status = event["status"].asString();
+    if (status != "running")
+    {
+        VX_DEBUGS("ThreadPool") << mLogName << " saw " << status << VX_ENDL;
+        close();
+    }
+    return false;
+}
+
 void ThreadPoolBase::threadBody(ThreadSlot* slot)
 {
+    // Coroutines launched by work items share the thread under this scheduling.
+    boost::fibers::use_scheduling_algorithm<sleepy_robin>();
     vx_set_thread_name(slot->name);
     VX_INFOS("THREAD") << "Started thread " << slot->name << VX_ENDL;
     VX_DEBUGS("ThreadPool") << slot->name << " starting" << VX_ENDL;

@@ -3,6 +3,8 @@
 
 #include "workqueue.h"
 
+class VXSD;
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -59,6 +61,8 @@ protected:
 private:
     struct ThreadSlot;
     void threadBody(ThreadSlot* slot);
+    // Closes the pool once the application status leaves "running"; never handles the event.
+    bool poolStatusListener(const VXSD& event);
 
     std::string mName;
     std::unique_ptr<WorkQueueBase> mQueue;

@@ -77,7 +77,7 @@ WorkQueueBase::WorkQueueBase(const std::string& name, bool autoShutdown)
     VXEventPumps* pumps = VXEventPumps::getInstance();
     const std::string listenerName = "WorkQueue:" + mName;
     pumps->getOrCreate("VXApp").listen(listenerName, [this](const VXSD& event)
-                                       { return appStatusListener(event["status"].asString()); });
+                                       { return appShutdownListener(event["status"].asString()); });
     mListenerName = listenerName;
     mPumpsHandle = pumps->getHandle();
 }
@@ -87,7 +87,7 @@ WorkQueueBase::~WorkQueueBase()
     retire();
 }
 
-bool WorkQueueBase::appStatusListener(const std::string& status)
+bool WorkQueueBase::appShutdownListener(const std::string& status)
 {
     if (status != "running")
     {

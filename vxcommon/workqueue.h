@@ -99,7 +99,7 @@ protected:
     void invokeWork(Work& item);
 
 private:
-    bool appStatusListener(const std::string& status);
+    bool appShutdownListener(const std::string& status);
 
     std::string mName;
     std::string mListenerName;

@@ -2,10 +2,12 @@
 // status, and the bounded close with work still queued or running.
 #include "threadpool.h"
 
+#include "vxcoros.h"
+#include "vxeventcoro.h"
 #include "vxevents.h"
+#include "vxlogcapture.h"
 #include "vxsd.h"
 #include "vxthread.h"
-#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,47 @@ TEST(ThreadPoolTest, StartsTheConfiguredThreadsByNameAndRunsWorkOnThem)
     EXPECT_LE(threads.size(), 5u);
     EXPECT_EQ(0u, threads.count(std::this_thread::get_id()));
     EXPECT_TRUE(pool.getQueue().done());
+}
+
+// A pool thread's scheduler is told nothing by other threads: a coroutine there that another thread wakes
+// still runs, as soon as its thread next yields.
+TEST(ThreadPoolTest, CoroutineOnAPoolThreadResumesOnAReplyFromAnotherThread)
+{
+    // Made here: the manager is built on the main thread.
+    VXCoros::getInstance();
+    VX::ThreadPool pool("CoroPool", 1, 16, false);
+    pool.start();
+    VXEventStream replies("poolReplies", true);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> done{false};
+    std::string got;
+    ASSERT_TRUE(pool.getQueue().post(
+        [&]
+        {
+            VXCoros::getInstance()->launch(
+                "poolWaiter",
+                [&]
+                {
+                    waiting = true;
+                    got = vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), replies, VXSD()).asString();
+                    done = true;
+                });
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!done && std::chrono::steady_clock::now() < deadline)
+            {
+                vxcoro::waitOneTick();
+            }
+        }));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!waiting && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waiting.load());
+    replies.post(VXSD("from main"));
+    pool.close();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(got, "from main");
 }
 
 TEST(ThreadPoolTest, CloseTwiceReturnsAtOnceAndPostsAreRefusedAfterIt)
