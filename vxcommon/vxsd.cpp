@@ -661,6 +661,19 @@ private:
     VXSD::array_t mData;
 };
 
+// An undefined value takes a new implementation straight away: nothing to dispatch on, nothing to let go.
+template <class T, class U>
+bool adoptIfUndefined(VXSD::Impl*& var, U&& value)
+{
+    if (var)
+    {
+        return false;
+    }
+    var = new T(std::forward<U>(value));
+    var->mUseCount = 1;
+    return true;
+}
+
 // Readers of the written forms add keys in increasing order (the writers walk the map in key order), so
 // the place after the last entry is tried before the search.
 VXSD::map_t::iterator lowerBoundFromEnd(VXSD::map_t& entries, std::string_view key)
@@ -827,14 +840,26 @@ VXSD::VXSD(Binary&& value) : mImpl(nullptr)
 
 void VXSD::assign(bool value)
 {
+    if (adoptIfUndefined<ImplBoolean>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(int32_t value)
 {
+    if (adoptIfUndefined<ImplInteger>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(double value)
 {
+    if (adoptIfUndefined<ImplReal>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(const char* value)
@@ -843,47 +868,91 @@ void VXSD::assign(const char* value)
 }
 void VXSD::assign(std::string_view value)
 {
+    if (adoptIfUndefined<ImplString>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(const std::string& value)
 {
+    if (adoptIfUndefined<ImplString>(mImpl, std::string_view(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, std::string_view(value));
 }
 void VXSD::assign(std::string&& value)
 {
+    if (adoptIfUndefined<ImplString>(mImpl, std::move(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, std::move(value));
 }
 void VXSD::assign(const VXUUID& value)
 {
+    if (adoptIfUndefined<ImplUUID>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 // An identifier, a date or a URI has nothing worth taking: the move forms copy.
 void VXSD::assign(VXUUID&& value)
 {
+    if (adoptIfUndefined<ImplUUID>(mImpl, static_cast<const VXUUID&>(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, static_cast<const VXUUID&>(value));
 }
 void VXSD::assign(const VXDate& value)
 {
+    if (adoptIfUndefined<ImplDate>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(VXDate&& value)
 {
+    if (adoptIfUndefined<ImplDate>(mImpl, static_cast<const VXDate&>(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, static_cast<const VXDate&>(value));
 }
 void VXSD::assign(const VXURI& value)
 {
+    if (adoptIfUndefined<ImplURI>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(VXURI&& value)
 {
+    if (adoptIfUndefined<ImplURI>(mImpl, static_cast<const VXURI&>(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, static_cast<const VXURI&>(value));
 }
 void VXSD::assign(const Binary& value)
 {
+    if (adoptIfUndefined<ImplBinary>(mImpl, value))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, value);
 }
 void VXSD::assign(Binary&& value)
 {
+    if (adoptIfUndefined<ImplBinary>(mImpl, std::move(value)))
+    {
+        return;
+    }
     Impl::safe(mImpl).assign(mImpl, std::move(value));
 }
 
