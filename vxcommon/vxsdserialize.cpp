@@ -144,10 +144,15 @@ public:
     // The next byte, left in the stream.
     int peek()
     {
-        if (mCur < mEnd)
+        if (mCur < mEnd) [[likely]]
         {
             return static_cast<unsigned char>(*mCur);
         }
+        return peekSlow();
+    }
+
+    [[gnu::noinline]] int peekSlow()
+    {
         store();
         if (mState != std::ios::goodbit)
         {
@@ -172,10 +177,15 @@ public:
 
     int takeUncounted()
     {
-        if (mCur < mEnd)
+        if (mCur < mEnd) [[likely]]
         {
             return static_cast<unsigned char>(*mCur++);
         }
+        return takeSlow();
+    }
+
+    [[gnu::noinline]] int takeSlow()
+    {
         store();
         if (mState != std::ios::goodbit)
         {
@@ -204,13 +214,18 @@ public:
         {
             return 0;
         }
-        if (static_cast<size_t>(mEnd - mCur) >= n)
+        if (static_cast<size_t>(mEnd - mCur) >= n) [[likely]]
         {
             std::memcpy(dst, mCur, n);
             mCur += n;
             count(static_cast<int64_t>(n));
             return n;
         }
+        return readSlow(dst, n);
+    }
+
+    [[gnu::noinline]] size_t readSlow(char* dst, size_t n)
+    {
         store();
         if (mState != std::ios::goodbit)
         {
@@ -240,21 +255,26 @@ public:
     template <size_t N>
     bool readFixed(unsigned char (&out)[N])
     {
-        if (static_cast<size_t>(mEnd - mCur) >= N)
+        if (static_cast<size_t>(mEnd - mCur) >= N) [[likely]]
         {
             std::memcpy(out, mCur, N);
             mCur += N;
             count(N);
             return true;
         }
-        std::memset(out, 0, N);
+        return readFixedSlow(out, N);
+    }
+
+    [[gnu::noinline]] bool readFixedSlow(unsigned char* out, size_t width)
+    {
+        std::memset(out, 0, width);
         store();
         if (mState != std::ios::goodbit)
         {
             mState |= std::ios::failbit;
             return false;
         }
-        for (size_t i = 0; i < N; ++i)
+        for (size_t i = 0; i < width; ++i)
         {
             const int c = mBuf->sbumpc();
             if (c == EOF)
@@ -266,7 +286,7 @@ public:
             }
             out[i] = static_cast<unsigned char>(c);
         }
-        count(N);
+        count(static_cast<int64_t>(width));
         load();
         return true;
     }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "vxdate.h"
 #include "vxerrorcontrol.h"
 #include "vxmemorystream.h"
+#include "vxpointer.h"
 #include "vxsdserialize_xml.h"
 #include "vxuri.h"
 #include "vxuuid.h"
@@ -670,6 +674,100 @@ TEST(VXSDSerializeTest, CatStreambufJoinsBuffersAndKeepsHighBytes)
     EXPECT_EQ(in.get(), 255);
     std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(tail, std::string(3000, 'c'));
+}
+
+namespace
+{
+// Hands out a text a few bytes per refill, as a pipe or a file read in small blocks would.
+class PieceBuf : public std::streambuf
+{
+public:
+    PieceBuf(const std::string& text, size_t piece) : mText(text), mPiece(piece) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (mNext >= mText.size())
+        {
+            return traits_type::eof();
+        }
+        char* begin = mText.data() + mNext;
+        const size_t n = std::min(mPiece, mText.size() - mNext);
+        mNext += n;
+        setg(begin, begin, begin + n);
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    std::string mText;
+    size_t mPiece;
+    size_t mNext = 0;
+};
+
+struct PieceRead
+{
+    int32_t count;
+    std::string value;
+    int64_t bytesLeft;
+    std::string rest;
+};
+
+PieceRead readInPieces(VXSDParser& parser, const std::string& text, size_t piece)
+{
+    PieceBuf buf(text, piece);
+    std::istream in(&buf);
+    VXSD sd;
+    PieceRead read;
+    read.count = parser.parse(in, sd, static_cast<int64_t>(text.size()) + 10);
+    read.value = toNotation(sd);
+    read.bytesLeft = parser.bytesLeft();
+    in.clear();
+    read.rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read;
+}
+} // namespace
+
+TEST(VXSDSerializeTest, ReadersGiveTheSameResultWhateverPiecesTheBufferHandsOut)
+{
+    const VXSD sample = sampleValue();
+    std::ostringstream xml;
+    VXSDSerialize::toXML(sampleValue(false), xml);
+    struct Case
+    {
+        const char* form;
+        std::string text;
+        std::function<VXPointer<VXSDParser>()> make;
+    };
+    const Case cases[] = {
+        {"notation", toNotation(sample), [] { return VXPointer<VXSDParser>(new VXSDNotationParser()); }},
+        {"binary", toBinary(sample), [] { return VXPointer<VXSDParser>(new VXSDBinaryParser()); }},
+        {"xml", xml.str(), [] { return VXPointer<VXSDParser>(new VXSDXMLParser()); }},
+    };
+    for (const Case& c : cases)
+    {
+        // The bytes after the value stay in the stream for the next reader.
+        const std::string text = c.text + "~rest";
+        const PieceRead whole = readInPieces(*c.make(), text, text.size());
+        ASSERT_GT(whole.count, 0) << c.form;
+        EXPECT_EQ(whole.rest, "~rest") << c.form;
+        for (size_t piece : {1, 2, 3, 5, 16})
+        {
+            const PieceRead read = readInPieces(*c.make(), text, piece);
+            EXPECT_EQ(read.count, whole.count) << c.form << " in pieces of " << piece;
+            EXPECT_EQ(read.value, whole.value) << c.form << " in pieces of " << piece;
+            EXPECT_EQ(read.bytesLeft, whole.bytesLeft) << c.form << " in pieces of " << piece;
+            EXPECT_EQ(read.rest, whole.rest) << c.form << " in pieces of " << piece;
+        }
+        // Cut short anywhere, in pieces or whole, the read fails.
+        for (size_t cut : {size_t(1), c.text.size() / 3, c.text.size() - 4})
+        {
+            for (size_t piece : {size_t(3), c.text.size()})
+            {
+                EXPECT_EQ(readInPieces(*c.make(), c.text.substr(0, cut), piece).count, VXSDParser::PARSE_FAILED)
+                    << c.form << " cut at " << cut << " in pieces of " << piece;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
