@@ -2,6 +2,7 @@
 #include "vxcoros.h"
 
 #include "vxevents.h"
+#include "vxinstancetracker.h"
 #include "vxtimer.h"
 
 #include <boost/fiber/all.hpp>
@@ -42,15 +43,18 @@ std::atomic<int> sManagerState{MANAGER_NONE};
 const char* const SHUTDOWN_TEXT = "VXCoros was deleted";
 } // namespace
 
-struct VXCoros::CoroData
+// Registered under its key for its whole life; a second record with a live key is fatal.
+struct VXCoros::CoroData : public VXInstanceTracker<VXCoros::CoroData, std::string>
 {
     CoroData(const std::string& key, const std::string& name);
-    ~CoroData();
+    ~CoroData() override;
     CoroData(const CoroData&) = delete;
     CoroData& operator=(const CoroData&) = delete;
 
-    const std::string mKey;
     const std::string mName;
+    // Set, under the registry's mutex, as destruction starts: the tracker lists the record until its own
+    // destructor runs, and a listing on another thread must not read fields being destroyed by then.
+    bool mGone = false;
     bool mConsuming = false;
     // Guarded by the registry's mutex: the listing may read it from another thread.
     std::string mStatus;
@@ -64,12 +68,11 @@ struct VXCoros::CoroData
 
 namespace
 {
-// Every live record by key, plus names handed out by launch whose coroutine has not registered yet, so that
-// two launches of one prefix never agree on a name, from whatever threads.
-struct Registry
+// Names handed out by launch whose coroutine has not registered yet, so that two launches of one prefix never
+// agree on a name, from whatever threads. The mutex also guards the records' status texts.
+struct CoroRegistry
 {
     std::mutex mMutex;
-    std::map<std::string, VXCoros::CoroData*> mRecords;
     std::set<std::string> mReserved;
     uint64_t mCollisions = 0;
 
@@ -81,10 +84,10 @@ struct Registry
     VXCoros::Waiter* mFirstWaiter = nullptr;
 };
 
-Registry& registry()
+CoroRegistry& registry()
 {
     // Never destroyed: records of other threads may go away during static destruction.
-    static Registry* sRegistry = new Registry;
+    static CoroRegistry* sRegistry = new CoroRegistry;
     return *sRegistry;
 }
 
@@ -190,29 +193,42 @@ std::exception_ptr makeStop(const std::string& what)
 } // namespace
 
 VXCoros::CoroData::CoroData(const std::string& key, const std::string& name)
-    : mKey(key), mName(name), mCreationTime(total_time_seconds())
+    : VXInstanceTracker<VXCoros::CoroData, std::string>(key), mName(name), mCreationTime(total_time_seconds())
 {
-    Registry& reg = registry();
+    // Registered by now: the reservation is no longer needed to keep the name.
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     reg.mReserved.erase(key);
-    if (!reg.mRecords.emplace(key, this).second)
-    {
-        VX_ERRS("VXCoros") << "VXCoros::CoroData instance with key " << key << " already exists!" << VX_ENDL;
-    }
 }
 
 VXCoros::CoroData::~CoroData()
 {
     // Its listeners carry the name: they go before another coroutine may take it.
     mWaitCache.reset();
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
-    auto found = reg.mRecords.find(mKey);
-    if (found != reg.mRecords.end() && found->second == this)
-    {
-        reg.mRecords.erase(found);
-    }
+    mGone = true;
 }
+
+namespace
+{
+// Calls visit(key, record) for every live record in key order, with the registry's mutex held.
+template <class VISIT>
+void forEachRecord(VISIT&& visit)
+{
+    const VXCoros::CoroData::snapshot records;
+    CoroRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mMutex);
+    records.forEach(
+        [&](const std::string& key, VXCoros::CoroData& data)
+        {
+            if (!data.mGone)
+            {
+                visit(key, data);
+            }
+        });
+}
+} // namespace
 
 struct VXCoros::Impl
 {
@@ -247,7 +263,7 @@ void VXCoros::initSingleton()
         {
             const std::string status = event["status"].asString();
             {
-                Registry& reg = registry();
+                CoroRegistry& reg = registry();
                 std::lock_guard<std::mutex> lock(reg.mAppStatusMutex);
                 reg.mAppStatus = status;
             }
@@ -269,14 +285,7 @@ void VXCoros::cleanupSingleton()
     for (int i = 0; i < 10; ++i)
     {
         size_t named = 0;
-        {
-            Registry& reg = registry();
-            std::lock_guard<std::mutex> lock(reg.mMutex);
-            for (const auto& entry : reg.mRecords)
-            {
-                named += entry.second->mName.empty() ? 0 : 1;
-            }
-        }
+        forEachRecord([&](const std::string&, const CoroData& data) { named += data.mName.empty() ? 0 : 1; });
         if (!named)
         {
             break;
@@ -298,10 +307,10 @@ std::string VXCoros::distinctName(const std::string& prefix, bool reserve)
     {
         VX_ERRS("VXCoros") << "VXCoros::launch(): pass non-empty name string" << VX_ENDL;
     }
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mMutex);
     std::string name = prefix;
-    while (reg.mRecords.count(name) || reg.mReserved.count(name))
+    while (CoroData::getInstance(name) || reg.mReserved.count(name))
     {
         name = prefix + std::to_string(reg.mCollisions++);
     }
@@ -328,7 +337,7 @@ std::string VXCoros::launch(const std::string& prefix, const callable_t& callabl
     catch (const std::bad_alloc&)
     {
         {
-            Registry& reg = registry();
+            CoroRegistry& reg = registry();
             std::lock_guard<std::mutex> lock(reg.mMutex);
             reg.mReserved.erase(name);
         }
@@ -426,27 +435,23 @@ void VXCoros::noteResumed()
 
 size_t VXCoros::liveCount()
 {
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> lock(reg.mMutex);
-    return reg.mRecords.size();
+    size_t count = 0;
+    forEachRecord([&](const std::string&, const CoroData&) { ++count; });
+    return count;
 }
 
 void VXCoros::printActiveCoroutines(const std::string& when)
 {
     std::ostringstream list;
     size_t count = 0;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> lock(reg.mMutex);
-        count = reg.mRecords.size();
-        const double now = total_time_seconds();
-        list << "-------------- List of active coroutines ------------";
-        for (const auto& entry : reg.mRecords)
+    const double now = total_time_seconds();
+    list << "-------------- List of active coroutines ------------";
+    forEachRecord(
+        [&](const std::string& key, const CoroData& data)
         {
-            list << '\n'
-                 << entry.first << ' ' << entry.second->mStatus << " life: " << (now - entry.second->mCreationTime);
-        }
-    }
+            ++count;
+            list << '\n' << key << ' ' << data.mStatus << " life: " << (now - data.mCreationTime);
+        });
     VX_INFOS("VXCoros") << "Number of active coroutines " << when << ": " << count << VX_ENDL;
     if (count)
     {
@@ -567,7 +572,7 @@ bool VXCoros::callerIsMain()
 
 std::string VXCoros::applicationStatus()
 {
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::function<std::string()> source;
     {
         std::lock_guard<std::mutex> lock(reg.mAppStatusMutex);
@@ -582,14 +587,14 @@ std::string VXCoros::applicationStatus()
 
 void VXCoros::setApplicationStatusSource(std::function<std::string()> source)
 {
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mAppStatusMutex);
     reg.mAppStatusSource = std::move(source);
 }
 
 VXCoros::Waiter::Waiter(const std::string& name, wake_t wake) : mName(name), mWake(std::move(wake))
 {
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
     mNext = reg.mFirstWaiter;
     if (mNext)
@@ -601,7 +606,7 @@ VXCoros::Waiter::Waiter(const std::string& name, wake_t wake) : mName(name), mWa
 
 VXCoros::Waiter::~Waiter()
 {
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
     if (mPrev)
     {
@@ -619,7 +624,7 @@ VXCoros::Waiter::~Waiter()
 
 void VXCoros::wakeWaiters(const std::string& why, const std::exception_ptr& error)
 {
-    Registry& reg = registry();
+    CoroRegistry& reg = registry();
     // Held while waking: a waiter cannot be destroyed under our feet, and wake() only hands the exception over.
     std::lock_guard<std::mutex> lock(reg.mWaitersMutex);
     for (Waiter* waiter = reg.mFirstWaiter; waiter; waiter = waiter->mNext)
