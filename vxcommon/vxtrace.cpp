@@ -12,24 +12,6 @@
 
 namespace VXTrace
 {
-namespace
-{
-// The live statistics of one kind by name. Never destroyed: static statistics unregister from their
-// destructors at exit, in an order nobody controls.
-template <typename T>
-struct StatRegistry
-{
-    std::mutex mMutex;
-    std::map<std::string, StatType<T>*> mByName;
-
-    static StatRegistry& instance()
-    {
-        static StatRegistry* sRegistry = new StatRegistry;
-        return *sRegistry;
-    }
-};
-} // namespace
-
 StatBase::StatBase(const char* name, const char* description)
     : mName(name ? name : ""), mDescription(description ? description : "")
 {
@@ -37,52 +19,25 @@ StatBase::StatBase(const char* name, const char* description)
 
 template <typename T>
 StatType<T>::StatType(const char* name, const char* description)
-    : StatBase(name, description), mAccumulatorIndex(AccumulatorBuffer<T>::getNextStorageSlot())
+    : StatBase(name, description), tracker_t(getName()), mAccumulatorIndex(AccumulatorBuffer<T>::getNextStorageSlot())
 {
-    StatRegistry<T>& registry = StatRegistry<T>::instance();
-    bool duplicate = false;
-    {
-        std::lock_guard<std::mutex> lock(registry.mMutex);
-        duplicate = !registry.mByName.emplace(getName(), this).second;
-    }
-    if (duplicate)
-    {
-        VX_ERRS("VXTrace") << "Statistic named '" << getName() << "' registered twice" << VX_ENDL;
-    }
 }
 
 template <typename T>
-StatType<T>::~StatType()
-{
-    StatRegistry<T>& registry = StatRegistry<T>::instance();
-    std::lock_guard<std::mutex> lock(registry.mMutex);
-    auto it = registry.mByName.find(getName());
-    if (it != registry.mByName.end() && it->second == this)
-    {
-        registry.mByName.erase(it);
-    }
-}
+StatType<T>::~StatType() = default;
 
 template <typename T>
 StatType<T>* StatType<T>::getInstance(const std::string& name)
 {
-    StatRegistry<T>& registry = StatRegistry<T>::instance();
-    std::lock_guard<std::mutex> lock(registry.mMutex);
-    auto it = registry.mByName.find(name);
-    return it == registry.mByName.end() ? nullptr : it->second;
+    return tracker_t::getInstance(name).get();
 }
 
 template <typename T>
 std::vector<StatType<T>*> StatType<T>::instances()
 {
-    StatRegistry<T>& registry = StatRegistry<T>::instance();
-    std::lock_guard<std::mutex> lock(registry.mMutex);
     std::vector<StatType<T>*> result;
-    result.reserve(registry.mByName.size());
-    for (const auto& entry : registry.mByName)
-    {
-        result.push_back(entry.second);
-    }
+    const typename tracker_t::snapshot live;
+    live.forEach([&](const std::string&, StatType<T>& stat) { result.push_back(&stat); });
     return result;
 }
 

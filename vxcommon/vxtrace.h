@@ -1,6 +1,7 @@
 // Named statistics: their handles and registration, recording a value, and the timer tree's node.
 #pragma once
 
+#include "vxinstancetracker.h"
 #include "vxtraceaccumulators.h"
 
 #include <cstddef>
@@ -32,8 +33,10 @@ private:
 // A statistic of accumulator kind T: registered under its name for its lifetime (a second live statistic
 // of the kind with the same name is fatal) and given a slot index into every buffer of kind T.
 template <typename T>
-class StatType : public StatBase
+class StatType : public StatBase, public VXInstanceTracker<StatType<T>, std::string>
 {
+    using tracker_t = VXInstanceTracker<StatType<T>, std::string>;
+
 public:
     using accumulator_t = T;
 

@@ -263,7 +263,8 @@ TEST(VXTraceStatTest, RegistersByNameWithOptionalDescription)
 TEST(VXTraceStatDeathTest, SecondStatisticWithTheSameNameIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH({ CountStatHandle<> again("vxtrace_test.count"); }, "registered twice");
+    EXPECT_DEATH({ CountStatHandle<> again("vxtrace_test.count"); },
+                 "instance with key vxtrace_test.count already exists!");
 }
 
 TEST(VXTraceStatTest, DefaultBufferGrowsByHalves)
