@@ -1043,7 +1043,15 @@ VXSD& VXSD::operator[](std::string_view key)
 VXSD& VXSD::moveKeyElement(std::string&& key)
 {
     map_t& entries = Impl::safe(mImpl).writableMap(mImpl).data();
-    // Moves the key only when it adds the entry.
+    // Moves the key only when it adds the entry. Keys mostly come in increasing order: a new last
+    // entry is placed without the search.
+    if (entries.empty() || std::string_view(entries.rbegin()->first) < std::string_view(key))
+    {
+        return entries
+            .emplace_hint(entries.end(), std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                          std::forward_as_tuple())
+            ->second;
+    }
     return entries.try_emplace(std::move(key)).first->second;
 }
 
