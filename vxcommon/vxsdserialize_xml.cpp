@@ -153,6 +153,56 @@ double contentToReal(const std::string& text)
     }
     return vxsd_string_to_real(text);
 }
+// The date text the writers make, "YYYY-MM-DDTHH:MM:SS", a fraction and "Z", read without building a
+// stream for it; every other text goes to the date's own reader, which gives the same value for these.
+VXDate contentToDate(const std::string& text)
+{
+    const auto number = [&text](size_t at, size_t width, int& value)
+    {
+        value = 0;
+        for (size_t i = at; i < at + width; ++i)
+        {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+            {
+                return false;
+            }
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    const size_t zone = text.size() - 1;
+    if (text.size() >= 20 && text[zone] == 'Z' && number(0, 4, year) && text[4] == '-' && number(5, 2, month) &&
+        text[7] == '-' && number(8, 2, day) && text[10] == 'T' && number(11, 2, hour) && text[13] == ':' &&
+        number(14, 2, minute) && text[16] == ':' && number(17, 2, second))
+    {
+        double fraction = 0.0;
+        bool plain = (zone == 19);
+        if (!plain && text[19] == '.' && zone > 20)
+        {
+            plain = true;
+            for (size_t i = 20; i < zone; ++i)
+            {
+                plain = plain && text[i] >= '0' && text[i] <= '9';
+            }
+            const auto res = std::from_chars(text.data() + 19, text.data() + zone, fraction);
+            plain = plain && res.ec == std::errc() && res.ptr == text.data() + zone;
+        }
+        VXDate date;
+        if (plain && date.fromCalendar(year, month, day, hour, minute, second))
+        {
+            return zone == 19 ? date : VXDate(date.secondsSinceEpoch() + fraction);
+        }
+    }
+    return VXDate(text);
+}
+
 // Reading with the stream's own operations, a stream that throws at its end would lose the last
 // chunk: its exceptions are held off while the reader works and put back afterwards.
 class ExceptionsOff
@@ -936,10 +986,21 @@ void VXSDXMLParser::Impl::setValue(VXSD& value, Element kind)
         value.assign(std::move(mCurrentContent));
         break;
     case ELEMENT_UUID:
-        value.assign(VXUUID(mCurrentContent));
+    {
+        // The whole form is read in place; any other text goes through the identifier's own reader.
+        VXUUID id;
+        if (VXUUID::parseText(mCurrentContent, id.mData) == VXUUID::PARSE_OK)
+        {
+            value.assign(id);
+        }
+        else
+        {
+            value.assign(VXUUID(mCurrentContent));
+        }
         break;
+    }
     case ELEMENT_DATE:
-        value.assign(VXDate(mCurrentContent));
+        value.assign(contentToDate(mCurrentContent));
         break;
     case ELEMENT_URI:
         value.assign(VXURI(mCurrentContent));

@@ -166,6 +166,27 @@ TEST(VXSDXMLTest, ReadsValuesFromContent)
     }
 }
 
+TEST(VXSDXMLTest, DatesReadAsTheDateReaderReadsThem)
+{
+    const char* const texts[] = {
+        "2006-01-01T14:29:53Z",     "1970-01-01T00:00:00Z",
+        "2006-01-01T14:29:53.25Z",  "2006-01-01T14:29:53.123456Z",
+        "1969-12-31T23:59:59.99Z",  "2006-01-01T14:29:53+02:00",
+        "2006-1-1T1:2:3Z",          "2006-13-01T00:00:00Z",
+        "2006-02-30T00:00:00Z",     "2006-01-01T14:29:53.Z",
+        "2006-01-01T14:29:53.5e1Z", " 2006-01-01T14:29:53Z",
+        "2006-01-01T14:29:53Zjunk", "2006-01-01T14:29:53.5.5Z",
+        "20x6-01-01T14:29:53Z",     "garbage",
+    };
+    for (const char* text : texts)
+    {
+        VXSD sd;
+        EXPECT_EQ(readXML(doc(std::string("<date>") + text + "</date>"), sd), 1) << text;
+        EXPECT_EQ(sd.type(), VXSD::TypeDate) << text;
+        EXPECT_EQ(sd.asDate().secondsSinceEpoch(), VXDate(text).secondsSinceEpoch()) << text;
+    }
+}
+
 TEST(VXSDXMLTest, DocumentsWithoutTheRootReadEmpty)
 {
     for (const std::string text : {"<other><integer>1</integer></other>", "<vxsd></vxsd>", "<integer>1</integer>"})
