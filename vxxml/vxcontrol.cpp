@@ -21,12 +21,6 @@ const char* const sSanityNames[SANITY_TYPE_COUNT] = {"None",        "Equals",   
                                                      "GreaterThan", "LessThanEquals", "GreaterThanEquals", "Between",
                                                      "NotBetween"};
 
-std::map<std::string, VXControlGroup*, std::less<>>& groupRegistry()
-{
-    static std::map<std::string, VXControlGroup*, std::less<>> registry;
-    return registry;
-}
-
 // Lookup counts shared by every profiling group.
 struct ProfileState
 {
@@ -307,48 +301,35 @@ VXControlGroup gSavedSettings("Global");
 VXControlGroup gSavedPerAccountSettings("PerAccount");
 VXControlGroup gCrashSettings("CrashSettings");
 
-VXControlGroup::VXControlGroup(const std::string& name) : mName(name)
+VXControlGroup::VXControlGroup(const std::string& name) : tracker_t(name), mName(name)
 {
-    if (!groupRegistry().emplace(mName, this).second)
-    {
-        VX_ERRS() << "Settings group " << mName << " registered twice" << VX_ENDL;
-    }
     mSettingsProfile = std::getenv("VX_SETTINGS_PROFILE") != nullptr;
 }
 
 VXControlGroup::~VXControlGroup()
 {
     cleanup();
-    auto& registry = groupRegistry();
-    auto it = registry.find(mName);
-    if (it != registry.end() && it->second == this)
-    {
-        registry.erase(it);
-    }
 }
 
 bool VXControlGroup::setKey(const std::string& name)
 {
-    auto& registry = groupRegistry();
     if (name == mName)
     {
         return true;
     }
-    if (!registry.emplace(name, this).second)
+    if (tracker_t::getInstance(name))
     {
         VX_WARNS("Settings") << "Settings group name " << name << " is already taken" << VX_ENDL;
         return false;
     }
-    registry.erase(mName);
+    tracker_t::setKey(name);
     mName = name;
     return true;
 }
 
 VXControlGroup* VXControlGroup::getInstance(const std::string& name)
 {
-    auto& registry = groupRegistry();
-    auto it = registry.find(name);
-    return it == registry.end() ? nullptr : it->second;
+    return tracker_t::getInstance(name).get();
 }
 
 const std::string& VXControlGroup::typeEnumToString(eSettingType type)

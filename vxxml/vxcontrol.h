@@ -1,16 +1,17 @@
 // Named typed settings (VXControlVariable), their groups (VXControlGroup) and the typed access to them.
 #pragma once
 
-#include "vxerror.h"
-#include "vxpointer.h"
-#include "vxrefcount.h"
-#include "vxsd.h"
 #include "v3color.h"
 #include "v3dmath.h"
 #include "v3math.h"
 #include "v4color.h"
+#include "vxerror.h"
+#include "vxinstancetracker.h"
+#include "vxpointer.h"
 #include "vxquaternion.h"
 #include "vxrect.h"
+#include "vxrefcount.h"
+#include "vxsd.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -161,9 +162,10 @@ VXSD convert_to_vxsd(const T& value);
 template <class T>
 T convert_from_vxsd(const VXSD& sd, eSettingType type, const std::string& controlName);
 
-class VXControlGroup
+class VXControlGroup : public VXInstanceTracker<VXControlGroup, std::string>
 {
     VX_LOG_CLASS(VXControlGroup);
+    using tracker_t = VXInstanceTracker<VXControlGroup, std::string>;
 
 public:
     // Looked up by string view without building a key string.
@@ -185,9 +187,9 @@ public:
     VXControlGroup(const VXControlGroup&) = delete;
     VXControlGroup& operator=(const VXControlGroup&) = delete;
 
-    // Registers the group under another name; fails (false, warning) when the name is taken.
-    virtual bool setKey(const std::string& name);
-    virtual const std::string& getKey() const { return mName; }
+    // Registers the group under another name; fails (false, warning) when the name is taken, where the
+    // tracker's own re-keying would end the program. getKey is the tracker's.
+    bool setKey(const std::string& name);
     // The live group registered under the name, or null.
     static VXControlGroup* getInstance(const std::string& name);
 
