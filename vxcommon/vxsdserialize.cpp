@@ -836,6 +836,20 @@ int32_t NotationReader::readValue(VXSD& data, int32_t depth)
     case 'u':
     {
         mIn.take();
+        // The whole form without white space inside is read in place; the white space the reader
+        // allows between the characters sends it the long way.
+        const std::string_view avail = mIn.available();
+        if (avail.size() >= VXUUID::UUID_STR_LENGTH &&
+            std::none_of(avail.begin(), avail.begin() + VXUUID::UUID_STR_LENGTH, [](char ch) { return isSpace(ch); }))
+        {
+            VXUUID id;
+            if (VXUUID::parseText(avail.substr(0, VXUUID::UUID_STR_LENGTH), id.mData) == VXUUID::PARSE_OK)
+            {
+                mIn.skip(VXUUID::UUID_STR_LENGTH);
+                data.assign(id);
+                return 1;
+            }
+        }
         std::string text;
         text.reserve(VXUUID::UUID_STR_LENGTH);
         for (size_t i = 0; i < VXUUID::UUID_STR_LENGTH; ++i)

@@ -180,6 +180,11 @@ TEST(VXSDNotationTest, ReadsTheAcceptedSpellings)
         {"b64\"AAEC\"", "b16\"000102\"", 1},
         {"b64\"\"", "b16\"\"", 1},
         {"u0badf00d-1234-5678-9abc-def012345678", "u0badf00d-1234-5678-9abc-def012345678", 1},
+        {"u0BADF00D-1234-5678-9ABC-DEF012345678", "u0badf00d-1234-5678-9abc-def012345678", 1},
+        // White space between the characters is passed over; separators are not looked at.
+        {"u 0badf00d-1234-5678-9abc-def0123456 78", "u0badf00d-1234-5678-9abc-def012345678", 1},
+        {"u0badf00dx1234y5678z9abc_def012345678", "u0badf00d-1234-5678-9abc-def012345678", 1},
+        {"u0badf00d 1234-5678-9abc-def0123456789", "u00000000-0000-0000-0000-000000000000", 1},
         {"d\"2006-01-01T14:29:53Z\"", "d\"2006-01-01T14:29:53Z\"", 1},
         {"l\"http://x/\"", "l\"http://x/\"", 1},
         {"", "!", 0},
