@@ -3,22 +3,23 @@
 #pragma once
 
 #include "vxcontrol.h"
+#include "vxinstancetracker.h"
 
 #include <boost/signals2/connection.hpp>
 
 #include <string>
-#include <unordered_map>
 
+// Registered in the tracker under the setting's name for its life: one cache per name and value type.
 template <class T>
-class VXControlCache : public VXRefCount
+class VXControlCache : public VXRefCount, public VXInstanceTracker<VXControlCache<T>, std::string>
 {
     VX_LOG_CLASS(VXControlCache);
+    using tracker_t = VXInstanceTracker<VXControlCache<T>, std::string>;
 
 public:
     // Binds to a setting that must exist; a missing one is a programming error.
-    VXControlCache(VXControlGroup& group, const std::string& name) : mName(name)
+    VXControlCache(VXControlGroup& group, const std::string& name) : tracker_t(name), mName(name)
     {
-        registerName();
         if (!group.controlExists(name))
         {
             VX_ERRS() << "Control named \"" << name << "\" not found." << VX_ENDL;
@@ -28,9 +29,8 @@ public:
 
     // Declares the setting (never written to a file) when it is missing, then binds.
     VXControlCache(VXControlGroup& group, const std::string& name, const T& defaultValue, const std::string& comment)
-        : mName(name)
+        : tracker_t(name), mName(name)
     {
-        registerName();
         if (!group.controlExists(name))
         {
             group.declareControl(name, controlTypeOf<T>(), convert_to_vxsd<T>(defaultValue), comment, SANITY_TYPE_NONE,
@@ -39,36 +39,12 @@ public:
         bind(group);
     }
 
-    ~VXControlCache() override
-    {
-        auto& table = instances();
-        auto it = table.find(mName);
-        if (it != table.end() && it->second == this)
-        {
-            table.erase(it);
-        }
-    }
-
     const T& getValue() const { return mCachedValue; }
-    const std::string& getKey() const { return mName; }
 
     // The live cache of the name for this value type, or null.
-    static VXControlCache* getInstance(const std::string& name)
-    {
-        auto& table = instances();
-        auto it = table.find(name);
-        return it == table.end() ? nullptr : it->second;
-    }
+    static VXControlCache* getInstance(const std::string& name) { return tracker_t::getInstance(name).get(); }
 
 private:
-    static std::unordered_map<std::string, VXControlCache*>& instances()
-    {
-        static std::unordered_map<std::string, VXControlCache*> table;
-        return table;
-    }
-
-    void registerName() { instances()[mName] = this; }
-
     void bind(VXControlGroup& group)
     {
         VXControlVariablePtr control = group.getControl(mName);
