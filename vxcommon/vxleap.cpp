@@ -24,17 +24,6 @@
 
 namespace
 {
-std::mutex& registryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-std::set<VXLeap*>& leapRegistry()
-{
-    static std::set<VXLeap*> instances;
-    return instances;
-}
-
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -42,45 +31,23 @@ std::string lower(std::string text)
 }
 } // namespace
 
-VXLeap::VXLeap()
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    leapRegistry().insert(this);
-}
+VXLeap::VXLeap() = default;
 
-VXLeap::~VXLeap()
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    leapRegistry().erase(this);
-}
+VXLeap::~VXLeap() = default;
 
 std::vector<VXLeap*> VXLeap::instances()
 {
-    std::lock_guard<std::mutex> lock(registryMutex());
-    return std::vector<VXLeap*>(leapRegistry().begin(), leapRegistry().end());
-}
-
-size_t VXLeap::instanceCount()
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    return leapRegistry().size();
+    std::vector<VXLeap*> result;
+    const snapshot live;
+    live.forEach([&](VXLeap& leap) { result.push_back(&leap); });
+    return result;
 }
 
 void VXLeap::deleteAll()
 {
-    for (VXLeap* leap : instances())
-    {
-        // Still registered: an earlier deletion in this loop may have taken others with it.
-        bool live;
-        {
-            std::lock_guard<std::mutex> lock(registryMutex());
-            live = leapRegistry().count(leap) != 0;
-        }
-        if (live)
-        {
-            delete leap;
-        }
-    }
+    // Each is looked at when reached: an earlier deletion in this loop may have taken others with it.
+    const snapshot live;
+    live.forEach([](VXLeap& leap) { delete &leap; });
 }
 
 VXLeapFrameReader::Result VXLeapFrameReader::next(VXProcess::ReadPipe& pipe, VXSD& message, std::string& error)

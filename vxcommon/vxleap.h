@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vxexception.h"
+#include "vxinstancetracker.h"
 #include "vxprocess.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class VXSD;
 
 // A child connected to the event pumps. Callers keep a plain pointer and never delete it: it deletes itself
 // when the child ends, and deleteAll() removes what is left at clean-up.
-class VXLeap
+// Every live child is in the tracker from construction to destruction.
+class VXLeap : public VXInstanceTracker<VXLeap>
 {
 public:
     class Error : public VXException
@@ -21,7 +23,7 @@ public:
         explicit Error(const std::string& what) : VXException(what) {}
     };
 
-    virtual ~VXLeap();
+    ~VXLeap() override;
     VXLeap(const VXLeap&) = delete;
     VXLeap& operator=(const VXLeap&) = delete;
 
@@ -33,7 +35,6 @@ public:
     static VXLeap* create(const std::string& desc, const std::string& plugin, bool throwOnError = true);
 
     static std::vector<VXLeap*> instances();
-    static size_t instanceCount();
     static void deleteAll();
 
 protected:
