@@ -83,6 +83,11 @@ void configure(const VXSD& config)
 
 void initForApplication(const std::string& userDir, const std::string& appDir, bool toStderr)
 {
+    commonInit(userDir, appDir, toStderr);
+}
+
+void commonInit(const std::string& userDir, const std::string& appDir, bool toStderr)
+{
     resetSettings();
     setDefaultLevel(LEVEL_INFO);
     setAlwaysFlush(true);

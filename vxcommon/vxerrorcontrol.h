@@ -163,10 +163,12 @@ void setTagLevel(const std::string& tag, ELevel level);
 // decision and the print-once counts.
 void configure(const VXSD& config);
 
+// The application's logging start-up: commonInit with its folders.
+void initForApplication(const std::string& userDir, const std::string& appDir, bool logToStderr);
 // Fresh settings at INFO, stderr (when asked) and debugger recorders, UTC time stamps, then the log-control
 // file: "logcontrol-dev.xml" in the user folder when it is a regular file, else "logcontrol.xml" in the
 // application folder, applied now and watched for changes.
-void initForApplication(const std::string& userDir, const std::string& appDir, bool logToStderr);
+void commonInit(const std::string& userDir, const std::string& appDir, bool logToStderr);
 
 // How long a statement waits for the log lock held by another thread before it gives up on its message.
 void setLogLockWait(std::chrono::milliseconds wait);
