@@ -227,7 +227,9 @@ private:
         }
         else
         {
-            frame.fixed = &place(mOpen.back())[std::string_view(mKey)];
+            // The key moves into a new entry (after the last one without a search when keys come in
+            // order); a present key keeps its entry, which takes the later value.
+            frame.fixed = &place(mOpen.back())[std::move(mKey)];
             mKey.clear();
         }
         return frame;
