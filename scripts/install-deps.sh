@@ -13,7 +13,7 @@ packages=(
   # base libraries
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libexpat1-dev zlib1g-dev libxxhash-dev libapr1-dev libaprutil1-dev
   # geometry and images
-  libmeshoptimizer-dev libglm-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
+  libmeshoptimizer-dev libglm-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libtinygltf-dev nlohmann-json3-dev
   # independent peers the tests compare against
   xxhash imagemagick libopenjp2-tools
   # a display for the program where there is none
