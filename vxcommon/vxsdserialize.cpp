@@ -151,23 +151,6 @@ public:
         return peekSlow();
     }
 
-    [[gnu::noinline]] int peekSlow()
-    {
-        store();
-        if (mState != std::ios::goodbit)
-        {
-            mState |= std::ios::failbit;
-            return EOF;
-        }
-        const int c = mBuf->sgetc();
-        if (c == EOF)
-        {
-            mState |= std::ios::eofbit;
-        }
-        load();
-        return c;
-    }
-
     // Takes one byte, counted in the budget.
     int take()
     {
@@ -182,23 +165,6 @@ public:
             return static_cast<unsigned char>(*mCur++);
         }
         return takeSlow();
-    }
-
-    [[gnu::noinline]] int takeSlow()
-    {
-        store();
-        if (mState != std::ios::goodbit)
-        {
-            mState |= std::ios::failbit;
-            return EOF;
-        }
-        const int c = mBuf->sbumpc();
-        if (c == EOF)
-        {
-            mState |= std::ios::eofbit | std::ios::failbit;
-        }
-        load();
-        return c;
     }
 
     // The bytes the get area holds now, without taking them: they stay valid until the next call that
@@ -222,6 +188,56 @@ public:
             return n;
         }
         return readSlow(dst, n);
+    }
+
+    // Fixed-width field; missing bytes stay zero.
+    template <size_t N>
+    bool readFixed(unsigned char (&out)[N])
+    {
+        if (static_cast<size_t>(mEnd - mCur) >= N) [[likely]]
+        {
+            std::memcpy(out, mCur, N);
+            mCur += N;
+            count(N);
+            return true;
+        }
+        return readFixedSlow(out, N);
+    }
+
+private:
+    // The buffer's own operations, past the end of its get area.
+    [[gnu::noinline]] int peekSlow()
+    {
+        store();
+        if (mState != std::ios::goodbit)
+        {
+            mState |= std::ios::failbit;
+            return EOF;
+        }
+        const int c = mBuf->sgetc();
+        if (c == EOF)
+        {
+            mState |= std::ios::eofbit;
+        }
+        load();
+        return c;
+    }
+
+    [[gnu::noinline]] int takeSlow()
+    {
+        store();
+        if (mState != std::ios::goodbit)
+        {
+            mState |= std::ios::failbit;
+            return EOF;
+        }
+        const int c = mBuf->sbumpc();
+        if (c == EOF)
+        {
+            mState |= std::ios::eofbit | std::ios::failbit;
+        }
+        load();
+        return c;
     }
 
     [[gnu::noinline]] size_t readSlow(char* dst, size_t n)
@@ -251,20 +267,6 @@ public:
         return got;
     }
 
-    // Fixed-width field; missing bytes stay zero.
-    template <size_t N>
-    bool readFixed(unsigned char (&out)[N])
-    {
-        if (static_cast<size_t>(mEnd - mCur) >= N) [[likely]]
-        {
-            std::memcpy(out, mCur, N);
-            mCur += N;
-            count(N);
-            return true;
-        }
-        return readFixedSlow(out, N);
-    }
-
     [[gnu::noinline]] bool readFixedSlow(unsigned char* out, size_t width)
     {
         std::memset(out, 0, width);
@@ -291,7 +293,6 @@ public:
         return true;
     }
 
-private:
     // Takes the buffer's get area as the fast path's, while the stream is good.
     void load()
     {
