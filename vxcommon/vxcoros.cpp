@@ -347,6 +347,29 @@ std::string VXCoros::launch(const std::string& prefix, const callable_t& callabl
     return name;
 }
 
+void VXCoros::cpphandle(const std::string& name, const callable_t& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const Stop& e)
+    {
+        VX_INFOS("VXCoros") << "coroutine " << name << " terminating because " << e.what() << VX_ENDL;
+    }
+    catch (const VXContinueError&)
+    {
+        log_unhandled_exception_(VXError::LEVEL_WARN, __FILE__, __LINE__, __PRETTY_FUNCTION__, "coroutine " + name);
+    }
+}
+
+void VXCoros::structuredExceptionGuard(const std::string& name, const callable_t& body)
+{
+    // Hardware faults are signals here, not exceptions: there is nothing to turn into one, and the crash
+    // handler reports them.
+    cpphandle(name, body);
+}
+
 void VXCoros::runCoroutineBody(const std::string& name, const callable_t& callable)
 {
     const std::string myName = name;
@@ -361,19 +384,7 @@ void VXCoros::runCoroutineBody(const std::string& name, const callable_t& callab
     }
     try
     {
-        try
-        {
-            body();
-        }
-        catch (const Stop& e)
-        {
-            VX_INFOS("VXCoros") << "coroutine " << myName << " terminating because " << e.what() << VX_ENDL;
-        }
-        catch (const VXContinueError&)
-        {
-            log_unhandled_exception_(VXError::LEVEL_WARN, __FILE__, __LINE__, __PRETTY_FUNCTION__,
-                                     "coroutine " + myName);
-        }
+        structuredExceptionGuard(myName, body);
     }
     catch (...)
     {

@@ -131,6 +131,9 @@ private:
     static CoroData& currentCoroData();
     static std::string distinctName(const std::string& prefix, bool reserve);
     static void runCoroutineBody(const std::string& name, const callable_t& callable);
+    // Runs the body; a stop exception or another continuable error ends only the coroutine, with a log line.
+    static void cpphandle(const std::string& name, const callable_t& body);
+    static void structuredExceptionGuard(const std::string& name, const callable_t& body);
     void stash(const std::string& name, std::exception_ptr error);
     // Wakes every registered wait with the exception.
     static void wakeWaiters(const std::string& why, const std::exception_ptr& error);
