@@ -101,7 +101,7 @@ public:
         auto& registry = sRegistry();
         std::lock_guard<std::mutex> lock(registry.mMutex);
         removeLocked();
-        addLocked(std::move(key));
+        add_(std::move(key));
     }
     virtual KEY getKey() const { return mKey; }
 
@@ -110,7 +110,7 @@ protected:
     {
         auto& registry = sRegistry();
         std::lock_guard<std::mutex> lock(registry.mMutex);
-        addLocked(key);
+        add_(key);
     }
     virtual ~VXInstanceTracker()
     {
@@ -137,7 +137,7 @@ private:
         return *registry;
     }
 
-    void addLocked(KEY key)
+    void add_(KEY key)
     {
         mKey = key;
         auto& registry = sRegistry();
