@@ -29,8 +29,7 @@ uint32_t scaled(float value)
 
 float clampedReal(const VXSD& sd, float lo, float hi)
 {
-    const float v = static_cast<float>(sd.asReal());
-    return std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    return VXNetworkData::clampField(static_cast<float>(sd.asReal()), lo, hi);
 }
 } // namespace
 

@@ -9,35 +9,27 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-float clampRange(float v, float lo, float hi)
-{
-    return std::isnan(v) ? lo : std::clamp(v, lo, hi);
-}
-} // namespace
-
 void VXLightParams::setColor(const VXColor4& color)
 {
     for (int i = 0; i < 4; ++i)
     {
-        mColor.mV[i] = clampRange(color.mV[i], 0.f, 1.f);
+        mColor.mV[i] = clampField(color.mV[i], 0.f, 1.f);
     }
 }
 
 void VXLightParams::setRadius(float radius)
 {
-    mRadius = clampRange(radius, 0.f, MAX_RADIUS);
+    mRadius = clampField(radius, 0.f, MAX_RADIUS);
 }
 
 void VXLightParams::setFalloff(float falloff)
 {
-    mFalloff = clampRange(falloff, 0.f, MAX_FALLOFF);
+    mFalloff = clampField(falloff, 0.f, MAX_FALLOFF);
 }
 
 void VXLightParams::setCutoff(float cutoff)
 {
-    mCutoff = clampRange(cutoff, 0.f, MAX_CUTOFF);
+    mCutoff = clampField(cutoff, 0.f, MAX_CUTOFF);
 }
 
 bool VXLightParams::pack(VXDataPacker& dp) const

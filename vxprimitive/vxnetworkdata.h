@@ -38,6 +38,9 @@ public:
 
     uint16_t mType;
 
+    // Clamps a field into its range; a NaN from the wire or from structured data becomes the lower bound.
+    static float clampField(float v, float lo, float hi) { return v != v ? lo : (v < lo ? lo : (v > hi ? hi : v)); }
+
 protected:
     explicit VXNetworkData(uint16_t type) : mType(type) {}
     VXNetworkData(const VXNetworkData&) = default;

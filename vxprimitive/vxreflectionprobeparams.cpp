@@ -7,22 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-float clampRange(float v, float lo, float hi)
-{
-    return std::isnan(v) ? lo : std::clamp(v, lo, hi);
-}
-} // namespace
-
 void VXReflectionProbeParams::setAmbiance(float ambiance)
 {
-    mAmbiance = clampRange(ambiance, 0.f, MAX_AMBIANCE);
+    mAmbiance = clampField(ambiance, 0.f, MAX_AMBIANCE);
 }
 
 void VXReflectionProbeParams::setClipDistance(float distance)
 {
-    mClipDistance = clampRange(distance, 0.f, MAX_CLIP_DISTANCE);
+    mClipDistance = clampField(distance, 0.f, MAX_CLIP_DISTANCE);
 }
 
 bool VXReflectionProbeParams::pack(VXDataPacker& dp) const
