@@ -210,7 +210,7 @@ std::string VXEventPump::className() const
     return VXError::Log::demangle(typeid(*this).name());
 }
 
-std::string VXEventPump::uniqueNameFor(const std::string& prefix)
+std::string VXEventPump::numberedName(const std::string& prefix)
 {
     static std::atomic<int32_t> sCount{0};
     return prefix + std::to_string(sCount.fetch_add(1));

@@ -134,7 +134,9 @@ public:
     virtual void reset();
 
     // The prefix followed by a process-wide counter (0, 1, 2...).
-    static std::string uniqueNameFor(const std::string& prefix);
+    static std::string numberedName(const std::string& prefix);
+    // The same, under the name the coroutine and child-process code know it by.
+    static std::string uniqueNameFor(const std::string& prefix) { return numberedName(prefix); }
 
     virtual boost::signals2::connection listen_impl(const std::string& name, const VXEventListener& listener,
                                                     const VXEventNameList& after, const VXEventNameList& before);

@@ -72,7 +72,7 @@ struct Recorder
 
 std::string uniquePumpName(const std::string& stem)
 {
-    return VXEventPump::uniqueNameFor("test-" + stem + "-");
+    return VXEventPump::numberedName("test-" + stem + "-");
 }
 
 template <class ERROR, class CALL>
@@ -286,8 +286,8 @@ TEST(VXEventPumpTest, ListenerBoundToAnotherPumpEndsWithIt)
 
 TEST(VXEventPumpTest, NumberedNamesCount)
 {
-    const std::string first = VXEventPump::uniqueNameFor("coro");
-    const std::string second = VXEventPump::uniqueNameFor("coro");
+    const std::string first = VXEventPump::numberedName("coro");
+    const std::string second = VXEventPump::numberedName("coro");
     ASSERT_EQ(first.rfind("coro", 0), 0u);
     EXPECT_EQ(std::stoi(second.substr(4)), std::stoi(first.substr(4)) + 1);
 }
