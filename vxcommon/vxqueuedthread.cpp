@@ -297,7 +297,7 @@ void VXQueuedThread::run()
     VX_INFOS() << "VXQueuedThread " << getName() << " EXITING." << VX_ENDL;
 }
 
-bool VXQueuedThread::shouldRun()
+bool VXQueuedThread::runCondition()
 {
     return mRequestQueue.size() > 0 || !mIdle.load();
 }

@@ -138,7 +138,10 @@ public:
 
 protected:
     void run() override;
-    bool shouldRun() override;
+    // The thread base's wait predicate: runCondition.
+    bool shouldRun() override { return runCondition(); }
+    // True while requests are queued or one is being worked on.
+    virtual bool runCondition();
     virtual void startThread() {}
     virtual void endThread() {}
     virtual void threadedUpdate() {}
