@@ -174,12 +174,14 @@ TEST(ThreadPoolTest, CoroutineOnAPoolThreadResumesOnAReplyFromAnotherThread)
                 vxcoro::waitOneTick();
             }
         }));
+    // The reply must not go out before the coroutine's listener is on the pump, or nobody hears it.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!waiting && std::chrono::steady_clock::now() < deadline)
+    while (!(waiting && replies.findListener("poolWaiter").connected()) && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_TRUE(waiting.load());
+    ASSERT_TRUE(replies.findListener("poolWaiter").connected());
     replies.post(VXSD("from main"));
     pool.close();
     EXPECT_TRUE(done.load());
