@@ -183,9 +183,16 @@ void BM_DecodePoolBatch64(benchmark::State& state)
     VXPointer<CountingResponder> responder = new CountingResponder();
     for (auto _ : state)
     {
+        // The compressed images arrive ready, as the texture fetcher hands them over; only decoding is timed.
+        state.PauseTiming();
+        std::vector<VXPointer<VXImageJ2C>> batch;
         for (int i = 0; i < 64; ++i)
         {
-            VXPointer<VXImageJ2C> image = loaded(bytes);
+            batch.push_back(loaded(bytes));
+        }
+        state.ResumeTiming();
+        for (const VXPointer<VXImageJ2C>& image : batch)
+        {
             service.decodeImage(VXPointer<VXImageFormatted>(image.get()), 0, false, responder.get());
         }
         responder->waitFor(64);
@@ -193,4 +200,41 @@ void BM_DecodePoolBatch64(benchmark::State& state)
     service.closePool();
 }
 BENCHMARK(BM_DecodePoolBatch64)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same batch on plain threads without the pool: the machine's own scaling, for comparison.
+void BM_DecodeThreadsBatch64(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = texture(256);
+    const int threads = int(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<VXPointer<VXImageJ2C>> batch;
+        for (int i = 0; i < 64; ++i)
+        {
+            batch.push_back(loaded(bytes));
+        }
+        state.ResumeTiming();
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+        {
+            workers.emplace_back(
+                [&]
+                {
+                    for (int i = next++; i < 64; i = next++)
+                    {
+                        batch[size_t(i)]->setDiscardLevel(0);
+                        VXPointer<VXImageRaw> raw = new VXImageRaw();
+                        batch[size_t(i)]->decode(raw, 0.f);
+                    }
+                });
+        }
+        for (std::thread& worker : workers)
+        {
+            worker.join();
+        }
+    }
+}
+BENCHMARK(BM_DecodeThreadsBatch64)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

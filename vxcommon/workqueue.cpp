@@ -47,6 +47,8 @@ std::unique_lock<std::mutex> lockQueue(std::mutex& mutex)
 
 // Most items a serving thread takes at once.
 constexpr size_t RUN_BATCH = 16;
+// Items that take less than this are batched.
+constexpr std::chrono::microseconds SHORT_ITEM{20};
 } // namespace
 
 void detail::log_rethrow_from_postto()
@@ -167,18 +169,25 @@ void WorkQueueBase::popSome(std::vector<Work>& items, size_t)
 void WorkQueueBase::runUntilClosed()
 {
     std::vector<Work> batch;
+    // Batches only pay while items are short: a thread that took a batch of long items (decodes, file work)
+    // would keep them from the other threads serving the queue. Start with one item and batch only after items
+    // have proved short.
+    size_t most = 1;
     try
     {
         for (;;)
         {
             batch.clear();
-            popSome(batch, RUN_BATCH);
+            popSome(batch, most);
+            const auto start = std::chrono::steady_clock::now();
             for (size_t i = 0; i < batch.size(); ++i)
             {
                 invokeWork(batch[i]);
                 // Done with it at once: its captures may hold references their owners wait for.
                 batch[i] = nullptr;
             }
+            const auto perItem = (std::chrono::steady_clock::now() - start) / std::max<size_t>(batch.size(), 1);
+            most = perItem < SHORT_ITEM ? RUN_BATCH : 1;
         }
     }
     catch (const VXThreadSafeQueueInterrupt&)
