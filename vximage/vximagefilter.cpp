@@ -449,6 +449,21 @@ void VXImageFilter::buildHistograms()
     }
 }
 
+void VXImageFilter::brightnessRunningSums(uint32_t sums[256])
+{
+    // Made on the first command that needs them, then kept for the rest of the run.
+    if (!mHistoBrightness)
+    {
+        buildHistograms();
+    }
+    uint32_t running = 0;
+    for (int i = 0; i < 256; ++i)
+    {
+        running += mHistoBrightness[i];
+        sums[i] = running;
+    }
+}
+
 void VXImageFilter::filterSaturate(float saturation)
 {
     const float s[3][3] = {{saturation, 0.f, 0.f}, {0.f, saturation, 0.f}, {0.f, 0.f, 1.f}};
@@ -525,17 +540,8 @@ void VXImageFilter::filterBrightness(float add, const float amounts[3])
 void VXImageFilter::filterLinearize(float tail, const float amounts[3])
 {
     tail = std::clamp(tail, 0.f, 1.f);
-    if (!mHistoBrightness)
-    {
-        buildHistograms();
-    }
     uint32_t sums[256];
-    uint32_t running = 0;
-    for (int i = 0; i < 256; ++i)
-    {
-        running += mHistoBrightness[i];
-        sums[i] = running;
-    }
+    brightnessRunningSums(sums);
     const uint32_t total = sums[255];
     const uint32_t lowCount = uint32_t(truncInt(float(total) * tail));
     int32_t low = 0;
@@ -585,17 +591,8 @@ void VXImageFilter::filterLinearize(float tail, const float amounts[3])
 void VXImageFilter::filterEqualize(int32_t levels, const float amounts[3])
 {
     levels = levels < 3 ? 2 : std::min(levels, 255);
-    if (!mHistoBrightness)
-    {
-        buildHistograms();
-    }
     uint32_t sums[256];
-    uint32_t running = 0;
-    for (int i = 0; i < 256; ++i)
-    {
-        running += mHistoBrightness[i];
-        sums[i] = running;
-    }
+    brightnessRunningSums(sums);
     const uint32_t total = sums[255];
     const int32_t step = 256 / (levels - 1);
     const uint32_t quota = total / uint32_t(levels);

@@ -57,6 +57,8 @@ public:
 
 private:
     void colorCorrect(const std::string& name, const VXSD& command);
+    // Running sums of the brightness histogram; the last is the pixel count.
+    void brightnessRunningSums(uint32_t sums[256]);
     void filterSaturate(float saturation);
     void filterRotate(float angle);
     void filterGamma(float gamma, const float amounts[3]);
