@@ -38,6 +38,17 @@ bool differs(float a, float b)
 {
     return !(a == b);
 }
+
+// Stores the value and reports the change flag when it differs from the field.
+int32_t assignIfDiffers(float& field, float value, int32_t change)
+{
+    if (!differs(field, value))
+    {
+        return TE_CHANGE_NONE;
+    }
+    field = value;
+    return change;
+}
 } // namespace
 
 const VXTextureEntry VXTextureEntry::sDefaultEntry;
@@ -288,74 +299,37 @@ int32_t VXTextureEntry::setColor(const VXColor3& color)
 
 int32_t VXTextureEntry::setAlpha(float alpha)
 {
-    if (differs(mColor.mV[3], alpha))
-    {
-        mColor.mV[3] = alpha;
-        return TE_CHANGE_COLOR;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mColor.mV[3], alpha, TE_CHANGE_COLOR);
 }
 
 int32_t VXTextureEntry::setScale(float s, float t)
 {
-    if (differs(mScaleS, s) || differs(mScaleT, t))
-    {
-        mScaleS = s;
-        mScaleT = t;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mScaleS, s, TE_CHANGE_TEXTURE) | assignIfDiffers(mScaleT, t, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setScaleS(float s)
 {
-    if (differs(mScaleS, s))
-    {
-        mScaleS = s;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mScaleS, s, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setScaleT(float t)
 {
-    if (differs(mScaleT, t))
-    {
-        mScaleT = t;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mScaleT, t, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setOffset(float s, float t)
 {
-    if (differs(mOffsetS, s) || differs(mOffsetT, t))
-    {
-        mOffsetS = s;
-        mOffsetT = t;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mOffsetS, s, TE_CHANGE_TEXTURE) | assignIfDiffers(mOffsetT, t, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setOffsetS(float s)
 {
-    if (differs(mOffsetS, s))
-    {
-        mOffsetS = s;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mOffsetS, s, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setOffsetT(float t)
 {
-    if (differs(mOffsetT, t))
-    {
-        mOffsetT = t;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mOffsetT, t, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setRotation(float rotation)
@@ -364,12 +338,7 @@ int32_t VXTextureEntry::setRotation(float rotation)
     {
         return TE_CHANGE_NONE;
     }
-    if (differs(mRotation, rotation))
-    {
-        mRotation = rotation;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mRotation, rotation, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setBumpmap(uint8_t bump)
@@ -450,12 +419,7 @@ void VXTextureEntry::updateMediaEntry(bool hasMediaEntry)
 
 int32_t VXTextureEntry::setGlow(float glow)
 {
-    if (differs(mGlow, glow))
-    {
-        mGlow = glow;
-        return TE_CHANGE_TEXTURE;
-    }
-    return TE_CHANGE_NONE;
+    return assignIfDiffers(mGlow, glow, TE_CHANGE_TEXTURE);
 }
 
 int32_t VXTextureEntry::setMaterialID(const VXMaterialID& id)
