@@ -1,6 +1,8 @@
 // VXPrimitive: volume sharing through the volume manager, per-face setters and object-code names.
 #include "vxprimitive.h"
 
+#include <utility>
+
 #include "v3color.h"
 #include "v4color.h"
 #include "vxerror.h"
@@ -152,70 +154,69 @@ VXTextureEntry& VXPrimitive::getTERef(uint8_t face) const
     return mTextureList.getTextureRef(face);
 }
 
+namespace
+{
+// One face's setter on its entry; faces without an entry change nothing.
+template <class... PARAMS, class... ARGS>
+int32_t forwardToTE(VXTextureEntry* entry, int32_t (VXTextureEntry::*setter)(PARAMS...), ARGS&&... args)
+{
+    return entry ? (entry->*setter)(std::forward<ARGS>(args)...) : TE_CHANGE_NONE;
+}
+} // namespace
+
 int32_t VXPrimitive::setTEColor(uint8_t face, const VXColor3& color)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setColor(color) : TE_CHANGE_NONE;
+    return forwardToTE<const VXColor3&>(getTE(face), &VXTextureEntry::setColor, color);
 }
 
 int32_t VXPrimitive::setTEColor(uint8_t face, const VXColor4& color)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setColor(color) : TE_CHANGE_NONE;
+    return forwardToTE<const VXColor4&>(getTE(face), &VXTextureEntry::setColor, color);
 }
 
 int32_t VXPrimitive::setTEAlpha(uint8_t face, float alpha)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setAlpha(alpha) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setAlpha, alpha);
 }
 
 int32_t VXPrimitive::setTETexture(uint8_t face, const VXUUID& imageID)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setID(imageID) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setID, imageID);
 }
 
 int32_t VXPrimitive::setTEScale(uint8_t face, float s, float t)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setScale(s, t) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setScale, s, t);
 }
 
 int32_t VXPrimitive::setTEScaleS(uint8_t face, float s)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setScaleS(s) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setScaleS, s);
 }
 
 int32_t VXPrimitive::setTEScaleT(uint8_t face, float t)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setScaleT(t) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setScaleT, t);
 }
 
 int32_t VXPrimitive::setTEOffset(uint8_t face, float s, float t)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setOffset(s, t) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setOffset, s, t);
 }
 
 int32_t VXPrimitive::setTEOffsetS(uint8_t face, float s)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setOffsetS(s) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setOffsetS, s);
 }
 
 int32_t VXPrimitive::setTEOffsetT(uint8_t face, float t)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setOffsetT(t) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setOffsetT, t);
 }
 
 int32_t VXPrimitive::setTERotation(uint8_t face, float radians)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setRotation(radians) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setRotation, radians);
 }
 
 int32_t VXPrimitive::setTEBumpShinyFullbright(uint8_t face, uint8_t bump)
@@ -230,8 +231,7 @@ int32_t VXPrimitive::setTEBumpShiny(uint8_t face, uint8_t bumpShiny)
 
 int32_t VXPrimitive::setTEMediaTexGen(uint8_t face, uint8_t media)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setMediaTexGen(media) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setMediaTexGen, media);
 }
 
 int32_t VXPrimitive::setTEBumpmap(uint8_t face, uint8_t bump)
@@ -241,38 +241,32 @@ int32_t VXPrimitive::setTEBumpmap(uint8_t face, uint8_t bump)
 
 int32_t VXPrimitive::setTETexGen(uint8_t face, uint8_t texGen)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setTexGen(texGen) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setTexGen, texGen);
 }
 
 int32_t VXPrimitive::setTEShiny(uint8_t face, uint8_t shiny)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setShiny(shiny) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setShiny, shiny);
 }
 
 int32_t VXPrimitive::setTEFullbright(uint8_t face, uint8_t fullbright)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setFullbright(fullbright) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setFullbright, fullbright);
 }
 
 int32_t VXPrimitive::setTEMediaFlags(uint8_t face, uint8_t flags)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setMediaFlags(flags) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setMediaFlags, flags);
 }
 
 int32_t VXPrimitive::setTEGlow(uint8_t face, float glow)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setGlow(glow) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setGlow, glow);
 }
 
 int32_t VXPrimitive::setTEMaterialID(uint8_t face, const VXMaterialID& id)
 {
-    VXTextureEntry* entry = getTE(face);
-    return entry ? entry->setMaterialID(id) : TE_CHANGE_NONE;
+    return forwardToTE(getTE(face), &VXTextureEntry::setMaterialID, id);
 }
 
 int32_t VXPrimitive::setTEMaterialParams(uint8_t face, const VXPointer<VXMaterial>& params)
