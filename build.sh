@@ -11,7 +11,7 @@ root=$PWD
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vx-ccache}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-6G}"
 
 configure() { # dir, cmake args...
   local dir=$1; shift
@@ -24,7 +24,7 @@ shift || true
 case "$cmd" in
   test)
     scripts/install-deps.sh
-    configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVX_SANITIZE=ON -DVX_BENCH=ON
+    configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVX_SANITIZE=ON -DVX_BENCH=ON
     cmake --build build/test -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -73,7 +73,7 @@ case "$cmd" in
     ;;
   tsan)
     scripts/install-deps.sh
-    configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVX_TSAN=ON -DVX_BENCH=OFF
+    configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVX_TSAN=ON -DVX_BENCH=OFF
     cmake --build build/tsan -j "$jobs"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     if [ $# -gt 0 ]; then
