@@ -33,18 +33,6 @@ PoolRegistry& poolRegistry()
 
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
 
-// The fiber scheduling of pool threads: round robin, but an idle thread sleeps a millisecond at a time instead of
-// waiting to be told, so wake-ups from other threads are not needed.
-class sleepy_robin : public boost::fibers::algo::round_robin
-{
-public:
-    void suspend_until(const std::chrono::steady_clock::time_point&) noexcept override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    void notify() noexcept override {}
-};
-
 std::string poolThreadName(const std::string& logName, size_t i, size_t width)
 {
     return logName + ":" + std::to_string(i) + "/" + std::to_string(width);
@@ -197,8 +185,10 @@ bool ThreadPoolBase::poolStatusListener(const VXSD& event)
 
 void ThreadPoolBase::threadBody(ThreadSlot* slot)
 {
-    // Coroutines launched by work items share the thread under this scheduling.
-    boost::fibers::use_scheduling_algorithm<sleepy_robin>();
+    // Coroutines launched by work items share the thread. An idle thread sleeps until another thread hands it a
+    // woken fiber (a reply, a queue item): round robin waits on a condition that such a hand-over signals, so
+    // a pool thread asleep in the queue's pop wakes as soon as an item is posted.
+    boost::fibers::use_scheduling_algorithm<boost::fibers::algo::round_robin>();
     vx_set_thread_name(slot->name);
     VX_INFOS("THREAD") << "Started thread " << slot->name << VX_ENDL;
     VX_DEBUGS("ThreadPool") << slot->name << " starting" << VX_ENDL;

@@ -6,7 +6,9 @@
 #include "vxexception.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -30,21 +32,6 @@ Registry& queueRegistry()
 
 // How long a queue being destroyed waits for callers that still hold a reference from a lookup.
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
-// Takes the lock after a short spin: the lock is held only for a push or a pop, so a waiter that spins
-// briefly usually gets it without a sleep and a wake-up in the kernel.
-std::unique_lock<std::mutex> lockQueue(std::mutex& mutex)
-{
-    for (int i = 0; i < 64; ++i)
-    {
-        if (mutex.try_lock())
-        {
-            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
-        }
-        __builtin_ia32_pause();
-    }
-    return std::unique_lock<std::mutex>(mutex);
-}
-
 // Most items a serving thread takes at once.
 constexpr size_t RUN_BATCH = 16;
 // Items that take less than this are batched.
@@ -218,7 +205,7 @@ bool WorkQueueBase::runUntilDeadline(const TimePoint& until)
 // ---------------------------------------------------------------------------------------------------------------
 
 WorkQueue::WorkQueue(const std::string& name, size_t capacity, bool autoShutdown)
-    : WorkQueueBase(name, autoShutdown), mCapacity(capacity)
+    : WorkQueueBase(name, autoShutdown), mItems(capacity)
 {
 }
 
@@ -240,146 +227,101 @@ bool WorkQueue::tryPostToMainloop(const Work& item)
 
 void WorkQueue::close()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mClosed)
-    {
-        return;
-    }
-    mClosed = true;
-    mNotEmpty.notify_all();
-    mNotFull.notify_all();
+    mItems.close();
 }
 
 size_t WorkQueue::size()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
     return mItems.size();
 }
 
 bool WorkQueue::isClosed()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mClosed;
+    return mItems.isClosed();
 }
 
 bool WorkQueue::done()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mClosed && mItems.empty();
-}
-
-void WorkQueue::warnFull(size_t count)
-{
-    VX_WARNS("ThreadPool") << "Threadsafe queue push_(lockacquired) queue full " << count << " >= " << mCapacity
-                           << VX_ENDL;
-}
-
-void WorkQueue::notifyNotEmpty(std::unique_lock<std::mutex>& lock)
-{
-    const bool wake = mPopWaiters > 0;
-    lock.unlock();
-    if (wake)
-    {
-        mNotEmpty.notify_one();
-    }
-}
-
-void WorkQueue::notifyNotFull(std::unique_lock<std::mutex>& lock)
-{
-    const bool wake = mPostWaiters > 0;
-    lock.unlock();
-    if (wake)
-    {
-        mNotFull.notify_one();
-    }
+    return mItems.done();
 }
 
 bool WorkQueue::postImpl(Work&& item)
 {
-    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
+    try
+    {
+        return mItems.post(std::move(item));
+    }
+    catch (const std::bad_alloc&)
+    {
+        VXError::showOutOfMemoryWarning();
+        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::post" << VX_ENDL;
+        return false;
+    }
+}
+
+bool WorkQueue::tryPostImpl(Work&& item)
+{
+    try
+    {
+        return mItems.tryPost(std::move(item));
+    }
+    catch (const std::bad_alloc&)
+    {
+        VXError::showOutOfMemoryWarning();
+        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::tryPost" << VX_ENDL;
+        return false;
+    }
+}
+
+WorkQueue::Work WorkQueue::pop()
+{
+    return mItems.pop();
+}
+
+bool WorkQueue::tryPop(Work& item)
+{
+    return mItems.tryPop(item) == ItemQueue::POPPED;
+}
+
+void WorkQueue::popSome(std::vector<Work>& items, size_t most)
+{
+    mItems.popSome(items, most);
+}
+
+size_t WorkQueue::discardQueued()
+{
+    return mItems.discard();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+bool WorkQueue::ItemQueue::post(Work&& item)
+{
+    Lock lock(*this);
     for (;;)
     {
         if (mClosed)
         {
             return false;
         }
-        if (mItems.size() < mCapacity)
+        if (push_(lock, std::move(item)))
         {
-            try
-            {
-                mItems.push_back(std::move(item));
-            }
-            catch (const std::bad_alloc&)
-            {
-                lock.unlock();
-                VXError::showOutOfMemoryWarning();
-                VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::post" << VX_ENDL;
-                return false;
-            }
-            notifyNotEmpty(lock);
             return true;
         }
-        warnFull(mItems.size());
-        ++mPostWaiters;
-        mNotFull.wait(lock);
-        --mPostWaiters;
+        waitNotFull(lock);
     }
 }
 
-bool WorkQueue::tryPostImpl(Work&& item)
+bool WorkQueue::ItemQueue::tryPost(Work&& item)
 {
-    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
-    if (!lock.owns_lock() || mClosed)
-    {
-        return false;
-    }
-    if (mItems.size() >= mCapacity)
-    {
-        const size_t count = mItems.size();
-        lock.unlock();
-        warnFull(count);
-        return false;
-    }
-    try
-    {
-        mItems.push_back(std::move(item));
-    }
-    catch (const std::bad_alloc&)
-    {
-        lock.unlock();
-        VXError::showOutOfMemoryWarning();
-        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::tryPost" << VX_ENDL;
-        return false;
-    }
-    notifyNotEmpty(lock);
-    return true;
+    Lock lock(*this, std::try_to_lock);
+    return lock.owns() && !mClosed && push_(lock, std::move(item));
 }
 
-WorkQueue::Work WorkQueue::pop()
+void WorkQueue::ItemQueue::popSome(std::vector<Work>& items, size_t most)
 {
-    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
-    for (;;)
-    {
-        if (!mItems.empty())
-        {
-            Work item = std::move(mItems.front());
-            mItems.pop_front();
-            notifyNotFull(lock);
-            return item;
-        }
-        if (mClosed)
-        {
-            throw VXThreadSafeQueueInterrupt();
-        }
-        ++mPopWaiters;
-        mNotEmpty.wait(lock);
-        --mPopWaiters;
-    }
-}
-
-void WorkQueue::popSome(std::vector<Work>& items, size_t most)
-{
-    std::unique_lock<std::mutex> lock = lockQueue(mMutex);
+    Lock lock(*this);
+    bool spun = false;
     for (;;)
     {
         if (!mItems.empty())
@@ -392,51 +334,42 @@ void WorkQueue::popSome(std::vector<Work>& items, size_t most)
                 items.push_back(std::move(mItems.front()));
                 mItems.pop_front();
             }
-            const bool wakeAll = take > 1;
-            const bool wake = mPostWaiters > 0;
-            lock.unlock();
-            if (wake)
-            {
-                wakeAll ? mNotFull.notify_all() : mNotFull.notify_one();
-            }
+            noteCount(mItems.size());
+            unlockAndWakeWriters(lock, take > 1);
             return;
         }
         if (mClosed)
         {
             throw VXThreadSafeQueueInterrupt();
         }
-        ++mPopWaiters;
-        mNotEmpty.wait(lock);
-        --mPopWaiters;
+        if (!spun)
+        {
+            spun = true;
+            spinForItems(lock);
+            continue;
+        }
+        waitNotEmpty(lock);
     }
 }
 
-bool WorkQueue::tryPop(Work& item)
-{
-    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
-    if (!lock.owns_lock() || mItems.empty())
-    {
-        return false;
-    }
-    item = std::move(mItems.front());
-    mItems.pop_front();
-    notifyNotFull(lock);
-    return true;
-}
-
-size_t WorkQueue::discardQueued()
+size_t WorkQueue::ItemQueue::discard()
 {
     std::deque<Work> dropped;
     {
-        std::unique_lock<std::mutex> lock(mMutex);
+        Lock lock(*this);
         dropped.swap(mItems);
-        if (mPostWaiters > 0)
-        {
-            mNotFull.notify_all();
-        }
+        noteCount(0);
+        unlockAndWakeWriters(lock, true);
     }
     // Destroyed outside the lock: an item's captures may post or take other locks as they go.
     return dropped.size();
+}
+
+// Every refusal is logged, not only the first of its text: a queue that keeps filling up is worth seeing.
+void WorkQueue::ItemQueue::warnFull(size_t count)
+{
+    VX_WARNS("ThreadPool") << "Threadsafe queue push_(lockacquired) queue full " << count << " >= " << mCapacity
+                           << VX_ENDL;
 }
 
 } // namespace VX

@@ -2,29 +2,19 @@
 #pragma once
 
 #include "vxhandle.h"
+#include "vxthreadsafequeue.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 class VXEventPumps;
-
-// Thrown by a blocking pop once the queue is closed and holds nothing more.
-class VXThreadSafeQueueInterrupt : public std::runtime_error
-{
-public:
-    VXThreadSafeQueueInterrupt() : std::runtime_error("queue closed") {}
-};
 
 namespace VX
 {
@@ -133,25 +123,29 @@ public:
     void popSome(std::vector<Work>& items, size_t most) override;
     size_t discardQueued() override;
 
-    size_t capacity() const { return mCapacity; }
+    size_t capacity() const { return mItems.capacity(); }
 
 private:
+    // The item queue, with what the work queue does beyond the plain queue: posts that fail instead of
+    // throwing once it is closed, a warning for every refused post, batches and discarding.
+    class ItemQueue : public VXThreadSafeQueue<Work>
+    {
+    public:
+        using VXThreadSafeQueue<Work>::VXThreadSafeQueue;
+        // Waits while full; false when closed.
+        bool post(Work&& item);
+        bool tryPost(Work&& item);
+        void popSome(std::vector<Work>& items, size_t most);
+        size_t discard();
+
+    protected:
+        void warnFull(size_t count) override;
+    };
+
     bool postImpl(Work&& item);
     bool tryPostImpl(Work&& item);
-    void warnFull(size_t count);
-    // Called with the lock held, after an item was appended.
-    void notifyNotEmpty(std::unique_lock<std::mutex>& lock);
-    void notifyNotFull(std::unique_lock<std::mutex>& lock);
 
-    const size_t mCapacity;
-    std::mutex mMutex;
-    std::condition_variable mNotEmpty;
-    std::condition_variable mNotFull;
-    std::deque<Work> mItems;
-    bool mClosed = false;
-    // Waiters are counted so a post or pop with no one asleep costs no wake-up call.
-    unsigned mPopWaiters = 0;
-    unsigned mPostWaiters = 0;
+    ItemQueue mItems;
 };
 
 namespace detail
