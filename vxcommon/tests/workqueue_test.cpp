@@ -2,11 +2,12 @@
 // and the application-status listener.
 #include "workqueue.h"
 
+#include "vxcoroutil_test.h"
 #include "vxevents.h"
 #include "vxexception.h"
+#include "vxlogcapture.h"
 #include "vxsd.h"
 #include "vxthread.h"
-#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,48 @@ TEST(WorkQueueTest, DestroyingAQueueReleasesABlockedPosterAndDoesNotRunItsItems)
     EXPECT_FALSE(result.get_future().get());
     poster.join();
     EXPECT_FALSE(ran);
+}
+
+namespace
+{
+class WorkQueueCoroTest : public ::testing::Test, protected vxcorotest::CoroFixtureBase
+{
+};
+} // namespace
+
+TEST_F(WorkQueueCoroTest, CoroutineWaitingToPostOnAFullQueueLeavesItsThreadFreeToRunTheQueue)
+{
+    VX::WorkQueue queue("coro-full", 1, false);
+    std::vector<int> order;
+    ASSERT_TRUE(queue.post([&] { order.push_back(1); }));
+    std::atomic<bool> posted{false};
+    VXCoros::getInstance()->launch("fullPoster", [&] { posted = queue.post([&] { order.push_back(2); }); });
+    EXPECT_FALSE(posted.load());
+    // Back on the main coroutine: running the queue makes room for the waiting one.
+    EXPECT_TRUE(queue.runAvailable());
+    ASSERT_TRUE(vxcorotest::pumpUntil([&] { return posted.load(); }));
+    queue.runAvailable();
+    EXPECT_EQ((std::vector<int>{1, 2}), order);
+}
+
+TEST_F(WorkQueueCoroTest, CoroutineServingAQueueWaitsForItemsWhileItsThreadPostsThem)
+{
+    VX::WorkQueue queue("coro-serve", 16, false);
+    std::vector<int> ran;
+    std::atomic<bool> finished{false};
+    VXCoros::getInstance()->launch("queueServer",
+                                   [&]
+                                   {
+                                       queue.runUntilClosed();
+                                       finished = true;
+                                   });
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(queue.post([&ran, i] { ran.push_back(i); }));
+        ASSERT_TRUE(vxcorotest::pumpUntil([&] { return ran.size() == static_cast<size_t>(i + 1); }));
+    }
+    EXPECT_FALSE(finished.load());
+    queue.close();
+    ASSERT_TRUE(vxcorotest::pumpUntil([&] { return finished.load(); }));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), ran);
 }
