@@ -24,8 +24,9 @@ extern "C" void __tsan_release(void* addr);
 
 namespace
 {
-// Tries before a contended lock suspends the caller.
+// Tries at the gate, spinning and then yielding the processor, before a caller takes the mutex directly.
 constexpr int LOCK_SPINS = 128;
+constexpr int LOCK_YIELDS = 64;
 // How long a reader watches an empty queue before it sleeps.
 constexpr auto ITEM_SPIN = std::chrono::microseconds(20);
 
@@ -47,18 +48,21 @@ struct VXThreadSafeQueueBase::Sync
     boost::fibers::mutex mutex;
     // An admission gate in front of the mutex. Under contention from several threads the fiber mutex is slow:
     // its internal spin lock backs off into sched_yield, a loser suspends through the scheduler and is woken
-    // across threads, and once a few callers queue up on it everyone does. Callers pass the gate first, spinning
-    // on it while its holder runs on another thread, so that the mutex is taken without contention. The fiber
+    // across threads, and once a few callers queue up on it everyone does. Callers pass the gate first (waiters on
+    // the conditions too, as they come back), spinning on it while its holder runs on another thread, so that
+    // the mutex is taken without contention. The fiber
     // mutex's try_lock cannot serve for that: it yields to the thread's other fibers on every call.
     alignas(64) std::atomic<bool> gate{false};
-    // The thread of the gate's holder. A holder can be suspended only inside the mutex's lock (behind a waiter
-    // that came back from a condition holding the mutex); a caller on that same thread must then not spin, or
-    // the holder would never run again: it takes the mutex directly, as a coroutine that may suspend.
+    // The thread of the gate's holder. A holder can be suspended only inside the mutex's lock, behind a caller
+    // that went round the gate; a caller on that same thread must then not spin, or
+    // the holder would never run again: it takes the mutex directly, as a coroutine that may suspend. So does
+    // a caller that has spun for long: the holder may be waiting, through the mutex, for a coroutine of the
+    // spinner's own thread, which only a suspension lets run.
     std::atomic<const void*> gateThread{nullptr};
     // Whether the holder came in through the gate; written and read only by the holder.
     bool gated = false;
-    boost::fibers::condition_variable notEmpty;
-    boost::fibers::condition_variable notFull;
+    boost::fibers::condition_variable_any notEmpty;
+    boost::fibers::condition_variable_any notFull;
 };
 
 VXThreadSafeQueueBase::VXThreadSafeQueueBase(size_t capacity) : mCapacity(capacity), mSync(std::make_unique<Sync>()) {}
@@ -79,7 +83,7 @@ void VXThreadSafeQueueBase::lock()
             VX_TSAN_ACQUIRE(this);
             return;
         }
-        if (sync.gateThread.load(std::memory_order_relaxed) == self)
+        if (sync.gateThread.load(std::memory_order_relaxed) == self || i >= LOCK_SPINS + LOCK_YIELDS)
         {
             break;
         }
@@ -100,8 +104,8 @@ void VXThreadSafeQueueBase::lock()
 
 bool VXThreadSafeQueueBase::tryLock()
 {
-    // The mutex itself may still be held for a moment by a waiter back from a condition: a wait of a few
-    // instructions, never for a coroutine of this thread, as no holder suspends.
+    // The mutex itself may still be held by a caller that went round the gate; that wait is short, as no
+    // holder suspends while it holds the mutex.
     Sync& sync = *mSync;
     if (sync.gate.load(std::memory_order_relaxed) || sync.gate.exchange(true, std::memory_order_acquire))
     {
@@ -154,33 +158,20 @@ void VXThreadSafeQueueBase::warnFull(size_t count)
                                 << VX_ENDL;
 }
 
-// A waiter leaves the gate open while it sleeps; it comes back holding the mutex only, as one that came in
-// without the gate.
-void VXThreadSafeQueueBase::releaseForWait()
+// The conditions wait on the queue's own lock, gate and mutex together: a waiter that comes back goes
+// through the gate like everyone else, so the mutex stays uncontended while readers wake and sleep.
+struct VXThreadSafeQueueBase::Relock
 {
-    VX_TSAN_RELEASE(this);
-    Sync& sync = *mSync;
-    if (sync.gated)
-    {
-        sync.gated = false;
-        sync.gateThread.store(nullptr, std::memory_order_relaxed);
-        sync.gate.store(false, std::memory_order_release);
-    }
-}
-
-void VXThreadSafeQueueBase::reacquireAfterWait()
-{
-    VX_TSAN_ACQUIRE(this);
-}
+    VXThreadSafeQueueBase* queue;
+    void lock() { queue->lock(); }
+    void unlock() { queue->unlock(); }
+};
 
 void VXThreadSafeQueueBase::waitNotEmpty(Lock& lock)
 {
     ++mPopWaiters;
-    std::unique_lock<boost::fibers::mutex> fiberLock(mSync->mutex, std::adopt_lock);
-    releaseForWait();
-    mSync->notEmpty.wait(fiberLock);
-    reacquireAfterWait();
-    fiberLock.release();
+    Relock relock{this};
+    mSync->notEmpty.wait(relock);
     --mPopWaiters;
     VXCoros::noteResumed();
 }
@@ -188,11 +179,8 @@ void VXThreadSafeQueueBase::waitNotEmpty(Lock& lock)
 bool VXThreadSafeQueueBase::waitNotEmptyUntil(Lock& lock, const time_point_t& until)
 {
     ++mPopWaiters;
-    std::unique_lock<boost::fibers::mutex> fiberLock(mSync->mutex, std::adopt_lock);
-    releaseForWait();
-    const bool woken = mSync->notEmpty.wait_until(fiberLock, until) == boost::fibers::cv_status::no_timeout;
-    reacquireAfterWait();
-    fiberLock.release();
+    Relock relock{this};
+    const bool woken = mSync->notEmpty.wait_until(relock, until) == boost::fibers::cv_status::no_timeout;
     --mPopWaiters;
     VXCoros::noteResumed();
     return woken;
@@ -201,11 +189,8 @@ bool VXThreadSafeQueueBase::waitNotEmptyUntil(Lock& lock, const time_point_t& un
 void VXThreadSafeQueueBase::waitNotFull(Lock& lock)
 {
     ++mPushWaiters;
-    std::unique_lock<boost::fibers::mutex> fiberLock(mSync->mutex, std::adopt_lock);
-    releaseForWait();
-    mSync->notFull.wait(fiberLock);
-    reacquireAfterWait();
-    fiberLock.release();
+    Relock relock{this};
+    mSync->notFull.wait(relock);
     --mPushWaiters;
     VXCoros::noteResumed();
 }

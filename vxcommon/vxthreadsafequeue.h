@@ -134,9 +134,8 @@ private:
     void lock();
     bool tryLock();
     void unlock();
-    void releaseForWait();
-    void reacquireAfterWait();
 
+    struct Relock;
     struct Sync;
     std::unique_ptr<Sync> mSync;
     // Counted so that a push or pop with no one asleep on the other side costs no wake-up call.
