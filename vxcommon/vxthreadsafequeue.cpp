@@ -79,8 +79,8 @@ void VXThreadSafeQueueBase::lock()
         {
             sync.gateThread.store(self, std::memory_order_relaxed);
             sync.mutex.lock();
-            sync.gated = true;
             VX_TSAN_ACQUIRE(this);
+            sync.gated = true;
             return;
         }
         if (sync.gateThread.load(std::memory_order_relaxed) == self || i >= LOCK_SPINS + LOCK_YIELDS)
@@ -98,8 +98,8 @@ void VXThreadSafeQueueBase::lock()
         }
     }
     sync.mutex.lock();
-    sync.gated = false;
     VX_TSAN_ACQUIRE(this);
+    sync.gated = false;
 }
 
 bool VXThreadSafeQueueBase::tryLock()
@@ -113,8 +113,8 @@ bool VXThreadSafeQueueBase::tryLock()
     }
     sync.gateThread.store(thisThread(), std::memory_order_relaxed);
     sync.mutex.lock();
-    sync.gated = true;
     VX_TSAN_ACQUIRE(this);
+    sync.gated = true;
     return true;
 }
 
