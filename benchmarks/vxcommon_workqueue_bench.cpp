@@ -1,9 +1,11 @@
 // Work-queue throughput: small callables posted and run, one producer to one consumer thread, and four
-// producers to a pool of four.
+// producers to a pool of four; and the thread-safe queue under them between two coroutines of one thread.
 #include "threadpool.h"
+#include "vxthreadsafequeue.h"
 #include "workqueue.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/fiber/fiber.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -85,4 +87,39 @@ void BM_FourProducersPoolOfFour(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_FourProducersPoolOfFour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A coroutine popping what the thread's main coroutine pushes through a small queue: every wait on a full or
+// empty queue is a switch between coroutines, not a sleep of the thread.
+void BM_CoroutinesOfOneThread(benchmark::State& state)
+{
+    constexpr int64_t kCoroItems = 1 << 18;
+    for (auto _ : state)
+    {
+        VXThreadSafeQueue<int64_t> queue(64);
+        int64_t sum = 0;
+        boost::fibers::fiber consumer(
+            [&]
+            {
+                try
+                {
+                    for (;;)
+                    {
+                        sum += queue.pop();
+                    }
+                }
+                catch (const VXThreadSafeQueueInterrupt&)
+                {
+                }
+            });
+        for (int64_t i = 0; i < kCoroItems; ++i)
+        {
+            queue.push(i);
+        }
+        queue.close();
+        consumer.join();
+        gSink += static_cast<uint64_t>(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCoroItems);
+}
+BENCHMARK(BM_CoroutinesOfOneThread)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -5,6 +5,7 @@
 #include "vxerror.h"
 
 #include <boost/fiber/condition_variable.hpp>
+#include <boost/fiber/context.hpp>
 #include <boost/fiber/mutex.hpp>
 
 #include <atomic>
@@ -197,6 +198,12 @@ void VXThreadSafeQueueBase::waitNotFull(Lock& lock)
 
 void VXThreadSafeQueueBase::spinForItems(Lock& lock)
 {
+    // Only a thread's own (main) context spins: a coroutine that spun would hold up the other coroutines of
+    // its thread, one of which may be the very one that is to push.
+    if (!boost::fibers::context::active()->is_context(boost::fibers::type::main_context))
+    {
+        return;
+    }
     lock.unlock();
     const auto end = clock_t::now() + ITEM_SPIN;
     for (;;)

@@ -119,7 +119,8 @@ protected:
     void waitNotFull(Lock& lock);
     // With the lock held, when nothing can be popped from an open queue: lets go of the lock, watches for an
     // item for a few microseconds and takes the lock again. Items that come at a steady rate mostly arrive
-    // within that time, and then neither the poster pays for a wake-up nor the reader for a sleep.
+    // within that time, and then neither the poster pays for a wake-up nor the reader for a sleep. Returns at
+    // once, the lock still held, on a coroutine.
     void spinForItems(Lock& lock);
     // With the lock held, after the item count changed: what spinForItems watches.
     void noteCount(size_t count) { mCountHint.store(count, std::memory_order_relaxed); }
