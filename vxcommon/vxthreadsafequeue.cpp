@@ -49,16 +49,16 @@ struct VXThreadSafeQueueBase::Sync
     boost::fibers::mutex mutex;
     // An admission gate in front of the mutex. Under contention from several threads the fiber mutex is slow:
     // its internal spin lock backs off into sched_yield, a loser suspends through the scheduler and is woken
-    // across threads, and once a few callers queue up on it everyone does. Callers pass the gate first (waiters on
-    // the conditions too, as they come back), spinning on it while its holder runs on another thread, so that
-    // the mutex is taken without contention. The fiber
-    // mutex's try_lock cannot serve for that: it yields to the thread's other fibers on every call.
+    // across threads, and once a few callers queue up on it everyone does. Callers pass the gate first
+    // (waiters on the conditions too, as they come back), spinning on it while its holder runs on another
+    // thread, so that the mutex is taken without contention. The fiber mutex's try_lock cannot serve for
+    // that: it yields to the thread's other fibers on every call.
     alignas(64) std::atomic<bool> gate{false};
     // The thread of the gate's holder. A holder can be suspended only inside the mutex's lock, behind a caller
-    // that went round the gate; a caller on that same thread must then not spin, or
-    // the holder would never run again: it takes the mutex directly, as a coroutine that may suspend. So does
-    // a caller that has spun for long: the holder may be waiting, through the mutex, for a coroutine of the
-    // spinner's own thread, which only a suspension lets run.
+    // that went round the gate; a caller on that same thread must then not spin, or the holder would never
+    // run again: it takes the mutex directly, as a coroutine that may suspend. So does a caller that has spun
+    // for long: the holder may be waiting, through the mutex, for a coroutine of the spinner's own thread,
+    // which only a suspension lets run.
     std::atomic<const void*> gateThread{nullptr};
     // Whether the holder came in through the gate; written and read only by the holder.
     bool gated = false;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 class VXThreadSafeQueueError : public std::runtime_error
@@ -102,7 +101,6 @@ public:
         }
 
     private:
-        friend class VXThreadSafeQueueBase;
         VXThreadSafeQueueBase* mQueue;
         bool mOwns;
     };
