@@ -38,6 +38,34 @@ const void* thisThread()
     return &sMarker;
 }
 
+// Whether this thread's fiber runtime is usable. It goes with the thread's other thread-local objects, before
+// the program's static objects are destroyed, and a fiber lock or condition used after that ends the program;
+// a queue used then (a static queue's destructor closing it) must make do without. 0: not looked at yet on
+// this thread, 1: there, 2: gone.
+thread_local int tFiberRuntime = 0;
+
+struct FiberRuntimeWatch
+{
+    ~FiberRuntimeWatch() { tFiberRuntime = 2; }
+};
+
+bool fiberRuntimeAlive()
+{
+    if (tFiberRuntime == 0)
+    {
+        // The runtime is made first, so that the watch, made after it, goes before it.
+        if (!boost::fibers::context::active())
+        {
+            tFiberRuntime = 2;
+            return false;
+        }
+        static thread_local FiberRuntimeWatch sWatch;
+        (void)sWatch;
+        tFiberRuntime = 1;
+    }
+    return tFiberRuntime == 1;
+}
+
 inline void cpuRelax()
 {
     __builtin_ia32_pause();
@@ -60,8 +88,18 @@ struct VXThreadSafeQueueBase::Sync
     // for long: the holder may be waiting, through the mutex, for a coroutine of the spinner's own thread,
     // which only a suspension lets run.
     std::atomic<const void*> gateThread{nullptr};
-    // Whether the holder came in through the gate; written and read only by the holder.
-    bool gated = false;
+    // Callers holding the mutex without the gate, and whether a bare caller holds the gate without the mutex
+    // (a thread whose fiber runtime is gone, at its exit or the program's, cannot use the mutex); each of the
+    // two kinds announces itself and then checks for the other, so that they never hold the queue together.
+    std::atomic<int> roundGate{0};
+    std::atomic<bool> bare{false};
+    // How the holder came in; written and read only by the holder.
+    enum Holder
+    {
+        GATED,
+        ROUND_GATE,
+        BARE
+    } holder = GATED;
     boost::fibers::condition_variable_any notEmpty;
     boost::fibers::condition_variable_any notFull;
 };
@@ -73,6 +111,11 @@ VXThreadSafeQueueBase::~VXThreadSafeQueueBase() = default;
 void VXThreadSafeQueueBase::lock()
 {
     Sync& sync = *mSync;
+    if (!fiberRuntimeAlive())
+    {
+        lockBare();
+        return;
+    }
     const void* const self = thisThread();
     for (int i = 0;; ++i)
     {
@@ -81,7 +124,7 @@ void VXThreadSafeQueueBase::lock()
             sync.gateThread.store(self, std::memory_order_relaxed);
             sync.mutex.lock();
             VX_TSAN_ACQUIRE(this);
-            sync.gated = true;
+            sync.holder = Sync::GATED;
             return;
         }
         if (sync.gateThread.load(std::memory_order_relaxed) == self || i >= LOCK_SPINS + LOCK_YIELDS)
@@ -98,9 +141,42 @@ void VXThreadSafeQueueBase::lock()
             std::this_thread::yield();
         }
     }
-    sync.mutex.lock();
+    // Round the gate: the mutex alone excludes, except against a bare holder, which has no mutex to take.
+    for (;;)
+    {
+        sync.mutex.lock();
+        sync.roundGate.fetch_add(1, std::memory_order_seq_cst);
+        if (!sync.bare.load(std::memory_order_seq_cst))
+        {
+            break;
+        }
+        sync.roundGate.fetch_sub(1, std::memory_order_seq_cst);
+        sync.mutex.unlock();
+        while (sync.bare.load(std::memory_order_relaxed))
+        {
+            std::this_thread::yield();
+        }
+    }
     VX_TSAN_ACQUIRE(this);
-    sync.gated = false;
+    sync.holder = Sync::ROUND_GATE;
+}
+
+void VXThreadSafeQueueBase::lockBare()
+{
+    // No coroutine of this thread can hold the gate any more, so waiting for it cannot stall its holder.
+    Sync& sync = *mSync;
+    while (sync.gate.load(std::memory_order_relaxed) || sync.gate.exchange(true, std::memory_order_acquire))
+    {
+        std::this_thread::yield();
+    }
+    sync.gateThread.store(thisThread(), std::memory_order_relaxed);
+    sync.bare.store(true, std::memory_order_seq_cst);
+    while (sync.roundGate.load(std::memory_order_seq_cst) != 0)
+    {
+        std::this_thread::yield();
+    }
+    VX_TSAN_ACQUIRE(this);
+    sync.holder = Sync::BARE;
 }
 
 bool VXThreadSafeQueueBase::tryLock()
@@ -113,23 +189,48 @@ bool VXThreadSafeQueueBase::tryLock()
         return false;
     }
     sync.gateThread.store(thisThread(), std::memory_order_relaxed);
+    if (!fiberRuntimeAlive())
+    {
+        sync.bare.store(true, std::memory_order_seq_cst);
+        if (sync.roundGate.load(std::memory_order_seq_cst) != 0)
+        {
+            sync.bare.store(false, std::memory_order_relaxed);
+            sync.gateThread.store(nullptr, std::memory_order_relaxed);
+            sync.gate.store(false, std::memory_order_release);
+            return false;
+        }
+        VX_TSAN_ACQUIRE(this);
+        sync.holder = Sync::BARE;
+        return true;
+    }
     sync.mutex.lock();
     VX_TSAN_ACQUIRE(this);
-    sync.gated = true;
+    sync.holder = Sync::GATED;
     return true;
 }
 
 void VXThreadSafeQueueBase::unlock()
 {
     Sync& sync = *mSync;
-    const bool gated = sync.gated;
+    const Sync::Holder holder = sync.holder;
     VX_TSAN_RELEASE(this);
-    sync.mutex.unlock();
-    // Opened after the mutex is free, so that whoever passes the gate next finds the mutex free too.
-    if (gated)
+    switch (holder)
     {
+    case Sync::GATED:
+        sync.mutex.unlock();
+        // Opened after the mutex is free, so that whoever passes the gate next finds the mutex free too.
         sync.gateThread.store(nullptr, std::memory_order_relaxed);
         sync.gate.store(false, std::memory_order_release);
+        break;
+    case Sync::ROUND_GATE:
+        sync.roundGate.fetch_sub(1, std::memory_order_seq_cst);
+        sync.mutex.unlock();
+        break;
+    case Sync::BARE:
+        sync.bare.store(false, std::memory_order_seq_cst);
+        sync.gateThread.store(nullptr, std::memory_order_relaxed);
+        sync.gate.store(false, std::memory_order_release);
+        break;
     }
 }
 
@@ -143,8 +244,12 @@ void VXThreadSafeQueueBase::close()
         }
         mClosed = true;
     }
-    mSync->notEmpty.notify_all();
-    mSync->notFull.notify_all();
+    // Without a fiber runtime this thread cannot wake anyone; the program is ending, and so are its threads.
+    if (fiberRuntimeAlive())
+    {
+        mSync->notEmpty.notify_all();
+        mSync->notFull.notify_all();
+    }
 }
 
 bool VXThreadSafeQueueBase::isClosed()
@@ -159,6 +264,15 @@ void VXThreadSafeQueueBase::warnFull(size_t count)
                                 << VX_ENDL;
 }
 
+// A thread whose fiber runtime is gone cannot suspend; its wait ends as one on a closed queue would.
+void VXThreadSafeQueueBase::throwIfCannotWait()
+{
+    if (!fiberRuntimeAlive())
+    {
+        throw VXThreadSafeQueueInterrupt();
+    }
+}
+
 // The conditions wait on the queue's own lock, gate and mutex together: a waiter that comes back goes
 // through the gate like everyone else, so the mutex stays uncontended while readers wake and sleep.
 struct VXThreadSafeQueueBase::Relock
@@ -170,6 +284,7 @@ struct VXThreadSafeQueueBase::Relock
 
 void VXThreadSafeQueueBase::waitNotEmpty(Lock& lock)
 {
+    throwIfCannotWait();
     ++mPopWaiters;
     Relock relock{this};
     mSync->notEmpty.wait(relock);
@@ -179,6 +294,7 @@ void VXThreadSafeQueueBase::waitNotEmpty(Lock& lock)
 
 bool VXThreadSafeQueueBase::waitNotEmptyUntil(Lock& lock, const time_point_t& until)
 {
+    throwIfCannotWait();
     ++mPopWaiters;
     Relock relock{this};
     const bool woken = mSync->notEmpty.wait_until(relock, until) == boost::fibers::cv_status::no_timeout;
@@ -189,6 +305,7 @@ bool VXThreadSafeQueueBase::waitNotEmptyUntil(Lock& lock, const time_point_t& un
 
 void VXThreadSafeQueueBase::waitNotFull(Lock& lock)
 {
+    throwIfCannotWait();
     ++mPushWaiters;
     Relock relock{this};
     mSync->notFull.wait(relock);
@@ -200,7 +317,7 @@ void VXThreadSafeQueueBase::spinForItems(Lock& lock)
 {
     // Only a thread's own (main) context spins: a coroutine that spun would hold up the other coroutines of
     // its thread, one of which may be the very one that is to push.
-    if (!boost::fibers::context::active()->is_context(boost::fibers::type::main_context))
+    if (!fiberRuntimeAlive() || !boost::fibers::context::active()->is_context(boost::fibers::type::main_context))
     {
         return;
     }
@@ -228,7 +345,7 @@ void VXThreadSafeQueueBase::unlockAndWakeReader(Lock& lock)
 {
     const bool wake = mPopWaiters > 0;
     lock.unlock();
-    if (wake)
+    if (wake && fiberRuntimeAlive())
     {
         mSync->notEmpty.notify_one();
     }
@@ -238,7 +355,7 @@ void VXThreadSafeQueueBase::unlockAndWakeWriters(Lock& lock, bool all)
 {
     const bool wake = mPushWaiters > 0;
     lock.unlock();
-    if (wake)
+    if (wake && fiberRuntimeAlive())
     {
         if (all)
         {

@@ -111,7 +111,8 @@ protected:
     virtual void warnFull(size_t count);
 
     // All of these with the lock held. The waits release it while asleep and hold it again on return; the
-    // timed ones return false on timeout.
+    // timed ones return false on timeout. On a thread whose fiber runtime is already gone (in a thread-local
+    // or static object's destructor) a wait throws VXThreadSafeQueueInterrupt and nobody is woken.
     void waitNotEmpty(Lock& lock);
     bool waitNotEmptyUntil(Lock& lock, const time_point_t& until);
     void waitNotFull(Lock& lock);
@@ -131,6 +132,8 @@ protected:
 
 private:
     void lock();
+    void lockBare();
+    void throwIfCannotWait();
     bool tryLock();
     void unlock();
 

@@ -354,3 +354,57 @@ TEST_F(VXThreadSafeQueueCoroTest, ManyProducersAndConsumersHandOverEveryItemExac
     EXPECT_EQ(0u, wrong);
     EXPECT_TRUE(queue.done());
 }
+
+namespace
+{
+// Uses the queue from a thread-local object's destructor, which runs after the thread's fiber runtime has gone
+// when the object was made before it; a static queue closed at the program's exit is in the same position.
+struct AtThreadExit
+{
+    VXThreadSafeQueue<int>* queue = nullptr;
+    std::promise<std::string>* outcome = nullptr;
+    ~AtThreadExit()
+    {
+        if (!queue)
+        {
+            return;
+        }
+        std::string what;
+        what += queue->tryPush(2) ? "tried " : "refused ";
+        queue->push(3);
+        what += std::to_string(queue->pop()) + " ";
+        queue->close();
+        try
+        {
+            queue->pop();
+            queue->pop();
+            queue->pop();
+        }
+        catch (const VXThreadSafeQueueInterrupt&)
+        {
+            what += "interrupted";
+        }
+        outcome->set_value(what);
+    }
+};
+} // namespace
+
+TEST(VXThreadSafeQueueTest, QueueStillServesAThreadWhoseFiberRuntimeIsGone)
+{
+    VXThreadSafeQueue<int> queue(8);
+    std::promise<std::string> outcome;
+    std::thread user(
+        [&]
+        {
+            // Made before the runtime, so destroyed after it.
+            thread_local AtThreadExit atExit;
+            atExit.queue = &queue;
+            atExit.outcome = &outcome;
+            queue.push(1);
+        });
+    user.join();
+    auto result = outcome.get_future();
+    ASSERT_EQ(std::future_status::ready, result.wait_for(5s));
+    EXPECT_EQ("tried 1 interrupted", result.get());
+    EXPECT_TRUE(queue.done());
+}
