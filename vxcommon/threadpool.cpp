@@ -4,12 +4,10 @@
 #include "commoncontrol.h"
 #include "vxerror.h"
 #include "vxevents.h"
+#include "vxfiberscheduler.h"
 #include "vxsd.h"
 #include "vxsdserialize.h"
 #include "vxthread.h"
-
-#include <boost/fiber/algo/round_robin.hpp>
-#include <boost/fiber/operations.hpp>
 
 #include <condition_variable>
 #include <map>
@@ -185,10 +183,9 @@ bool ThreadPoolBase::poolStatusListener(const VXSD& event)
 
 void ThreadPoolBase::threadBody(ThreadSlot* slot)
 {
-    // Coroutines launched by work items share the thread. An idle thread sleeps until another thread hands it a
-    // woken fiber (a reply, a queue item): round robin waits on a condition that such a hand-over signals, so
-    // a pool thread asleep in the queue's pop wakes as soon as an item is posted.
-    boost::fibers::use_scheduling_algorithm<boost::fibers::algo::round_robin>();
+    // Coroutines launched by work items share the thread; asleep in the queue's pop, it wakes as soon as an item
+    // is posted.
+    VXFiberScheduler::useOnThisThread();
     vx_set_thread_name(slot->name);
     VX_INFOS("THREAD") << "Started thread " << slot->name << VX_ENDL;
     VX_DEBUGS("ThreadPool") << slot->name << " starting" << VX_ENDL;

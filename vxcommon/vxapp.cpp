@@ -5,6 +5,7 @@
 #include "vxcommon.h"
 #include "vxerror.h"
 #include "vxevents.h"
+#include "vxtsan.h"
 
 #include <boost/fiber/condition_variable.hpp>
 #include <boost/fiber/mutex.hpp>
@@ -22,7 +23,7 @@ namespace
 struct StatusState
 {
     // Coroutine-aware: a coroutine waiting for the status yields to the others of its thread.
-    boost::fibers::mutex mMutex;
+    VXTsanVisibleMutex<boost::fibers::mutex> mMutex;
     boost::fibers::condition_variable_any mCondition;
     VXApp::Status mStatus = VXApp::STATUS_STOPPED;
 };
@@ -88,7 +89,7 @@ void VXApp::setStatus(Status status)
     VX_INFOS() << "status: " << name << VX_ENDL;
     StatusState& state = statusState();
     {
-        std::lock_guard<boost::fibers::mutex> lock(state.mMutex);
+        std::lock_guard lock(state.mMutex);
         state.mStatus = status;
     }
     state.mCondition.notify_all();
@@ -105,7 +106,7 @@ void VXApp::setStatus(Status status)
 VXApp::Status VXApp::getStatus()
 {
     StatusState& state = statusState();
-    std::lock_guard<boost::fibers::mutex> lock(state.mMutex);
+    std::lock_guard lock(state.mMutex);
     return state.mStatus;
 }
 
@@ -148,7 +149,7 @@ bool VXApp::waitWhileRunning(std::chrono::steady_clock::duration duration)
 {
     StatusState& state = statusState();
     const auto deadline = std::chrono::steady_clock::now() + duration;
-    std::unique_lock<boost::fibers::mutex> lock(state.mMutex);
+    std::unique_lock lock(state.mMutex);
     // Spurious or unrelated wake-ups go back to waiting until the deadline.
     return !state.mCondition.wait_until(lock, deadline, [&] { return state.mStatus != STATUS_RUNNING; });
 }

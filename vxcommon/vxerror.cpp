@@ -4,6 +4,7 @@
 
 #include "vxerror_settings.h"
 #include "vxlinebuffer.h"
+#include "vxtsan.h"
 
 #include <boost/fiber/recursive_mutex.hpp>
 
@@ -224,7 +225,7 @@ struct Globals
     std::vector<CallSite*> mCallSites;
     // One object for the whole run, reset in place: readers need no reference counting.
     SettingsConfig mSettings;
-    boost::fibers::recursive_mutex mRecorderMutex;
+    VXTsanVisibleMutex<boost::fibers::recursive_mutex> mRecorderMutex;
     std::mutex mFatalMessageMutex;
     std::string mFatalMessage;
 };

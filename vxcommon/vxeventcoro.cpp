@@ -6,6 +6,7 @@
 #include "vxevents.h"
 #include "vxsdserialize.h"
 #include "vxsdutil.h"
+#include "vxtsan.h"
 
 #include <boost/fiber/condition_variable.hpp>
 #include <boost/fiber/mutex.hpp>
@@ -107,7 +108,7 @@ public:
 
     void begin(bool consuming)
     {
-        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        std::lock_guard<Mutex> lock(mMutex);
         mState = WAITING;
         mConsuming = consuming;
     }
@@ -115,7 +116,7 @@ public:
     // The reply listener's body: returns whether the reply is consumed.
     bool reply(const VXSD& event)
     {
-        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        std::lock_guard<Mutex> lock(mMutex);
         if (mState == WAITING)
         {
             mValue = unsharedCopy(event);
@@ -134,7 +135,7 @@ public:
     // The stop registration's body: true when it ended a wait.
     bool stop(const std::exception_ptr& error)
     {
-        std::lock_guard<boost::fibers::mutex> lock(mMutex);
+        std::lock_guard<Mutex> lock(mMutex);
         if (mState == WAITING)
         {
             mError = error;
@@ -154,7 +155,7 @@ public:
     // is not taken.
     std::optional<VXSD> wait(const std::chrono::steady_clock::time_point* deadline)
     {
-        std::unique_lock<boost::fibers::mutex> lock(mMutex);
+        std::unique_lock<Mutex> lock(mMutex);
         struct Idle
         {
             Slot& mSlot;
@@ -188,8 +189,9 @@ public:
 
 private:
     const std::string mName;
-    boost::fibers::mutex mMutex;
-    boost::fibers::condition_variable mCond;
+    using Mutex = VXTsanVisibleMutex<boost::fibers::mutex>;
+    Mutex mMutex;
+    boost::fibers::condition_variable_any mCond;
     State mState = IDLE;
     bool mConsuming = false;
     VXSD mValue;

@@ -1,19 +1,11 @@
 // Sinks for lines of text: the line-buffer interface and the bounded buffer of the most recent lines.
 #include "vxlinebuffer.h"
 
+#include "vxtsan.h"
+
 #include <boost/fiber/mutex.hpp>
 
 #include <algorithm>
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#define VX_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
-#define VX_TSAN_RELEASE(addr) __tsan_release(addr)
-#else
-#define VX_TSAN_ACQUIRE(addr)
-#define VX_TSAN_RELEASE(addr)
-#endif
 
 // The fiber mutex lives in an uninstrumented library, so the thread checker is told about its ordering.
 VXFixedBuffer::LinesLock::LinesLock(const VXFixedBuffer& buffer) : mMutex(*buffer.mLinesMutex)

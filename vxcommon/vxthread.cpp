@@ -4,6 +4,7 @@
 #include "vxapr.h"
 #include "vxerror.h"
 #include "vxexception.h"
+#include "vxfiberscheduler.h"
 #include "vxmainthreadtask.h"
 #include "vxmutex.h"
 #include "vxtimer.h"
@@ -110,6 +111,7 @@ void* VXThread::threadEntry(void* arg)
 
 void VXThread::threadRun(VXThread* thread)
 {
+    VXFiberScheduler::useOnThisThread();
     vx_set_thread_name(thread->mName);
     thread->mID.store(vx_current_thread_id());
     VX_INFOS("THREAD") << "Started thread " << thread->mName << VX_ENDL;

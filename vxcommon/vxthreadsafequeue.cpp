@@ -3,6 +3,7 @@
 
 #include "vxcoros.h"
 #include "vxerror.h"
+#include "vxtsan.h"
 
 #include <boost/fiber/condition_variable.hpp>
 #include <boost/fiber/context.hpp>
@@ -10,18 +11,6 @@
 
 #include <atomic>
 #include <thread>
-
-#if defined(__SANITIZE_THREAD__)
-// The fiber library is not built with the thread sanitizer, which therefore cannot see that its lock orders
-// the queue's accesses; say so where the lock is taken and given back.
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#define VX_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
-#define VX_TSAN_RELEASE(addr) __tsan_release(addr)
-#else
-#define VX_TSAN_ACQUIRE(addr)
-#define VX_TSAN_RELEASE(addr)
-#endif
 
 namespace
 {
