@@ -67,6 +67,29 @@ private:
     int mUnfinished;
 };
 
+// Stays in its first pass until released.
+class BlockingWorker : public TestWorker
+{
+public:
+    BlockingWorker(VXWorkerThread* thread, std::shared_ptr<WorkerLog> log, const std::atomic<bool>& release)
+        : TestWorker(thread, std::move(log)), mRelease(release)
+    {
+    }
+
+protected:
+    bool doWork(int32_t param) override
+    {
+        while (!mRelease.load())
+        {
+            std::this_thread::sleep_for(1ms);
+        }
+        return TestWorker::doWork(param);
+    }
+
+private:
+    const std::atomic<bool>& mRelease;
+};
+
 template <class Pred>
 bool pumpUntil(VXWorkerThread& thread, Pred pred)
 {
@@ -112,18 +135,30 @@ TEST_F(VXWorkerThreadTest, CheckWorkConcludesAFinishedRequest)
 
 TEST_F(VXWorkerThreadTest, WorkerDeletedWhileItsRequestIsQueuedIsAbortedThenDeleted)
 {
+    // A first worker holds the thread in its pass until the second one's abort has been asked for, so the
+    // second request is still queued when the update aborts it, however the threads are scheduled.
+    auto blockerLog = std::make_shared<WorkerLog>();
     auto log = std::make_shared<WorkerLog>();
-    VXWorkerThread thread("wt-delete-queued", true, true); // paused: the request stays queued
+    std::atomic<bool> release{false};
+    VXWorkerThread thread("wt-delete-queued", true, true); // paused until the first update
+    auto* blocker = new BlockingWorker(&thread, blockerLog, release);
     auto* worker = new TestWorker(&thread, log);
+    blocker->addWork(0);
     worker->addWork(1);
     EXPECT_FALSE(worker->checkWork());
     worker->requestDelete();
     worker->requestDelete(); // listed once
     EXPECT_EQ(1u, thread.getDeleteListSize());
+    thread.updateQueue(0.0f);
+    release = true;
     ASSERT_TRUE(pumpUntil(thread, [&] { return log->destroyed.load() == 1; }));
     EXPECT_EQ(0, log->passes.load());
     EXPECT_EQ(1, log->cancelled.load());
     EXPECT_EQ(0u, thread.getDeleteListSize());
+    ASSERT_TRUE(pumpUntil(thread, [&] { return blocker->checkWork(); }));
+    EXPECT_EQ(1, blockerLog->finished.load());
+    blocker->requestDelete();
+    ASSERT_TRUE(pumpUntil(thread, [&] { return blockerLog->destroyed.load() == 1; }));
 }
 
 TEST_F(VXWorkerThreadTest, WorkerWithoutWorkStaysListedUntilTheListIsCleared)
