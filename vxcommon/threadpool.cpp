@@ -4,14 +4,17 @@
 #include "commoncontrol.h"
 #include "vxerror.h"
 #include "vxevents.h"
-#include "vxfiberscheduler.h"
 #include "vxsd.h"
 #include "vxsdserialize.h"
 #include "vxthread.h"
 
+#include <boost/fiber/algo/round_robin.hpp>
+#include <boost/fiber/operations.hpp>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace VX
 {
@@ -30,6 +33,19 @@ PoolRegistry& poolRegistry()
 }
 
 constexpr auto RETIRE_WAIT = std::chrono::seconds(5);
+
+// The fiber scheduling of pool threads: round robin, but an idle thread sleeps a millisecond at a time instead of
+// waiting to be told, so wake-ups from other threads are not needed. A coroutine readied from another thread
+// (a queue item for a waiting pop, a reply) runs at the next turn, a millisecond later at most.
+class sleepy_robin : public boost::fibers::algo::round_robin
+{
+public:
+    void suspend_until(const std::chrono::steady_clock::time_point&) noexcept override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void notify() noexcept override {}
+};
 
 std::string poolThreadName(const std::string& logName, size_t i, size_t width)
 {
@@ -183,9 +199,8 @@ bool ThreadPoolBase::poolStatusListener(const VXSD& event)
 
 void ThreadPoolBase::threadBody(ThreadSlot* slot)
 {
-    // Coroutines launched by work items share the thread; asleep in the queue's pop, it wakes as soon as an item
-    // is posted.
-    VXFiberScheduler::useOnThisThread();
+    // Coroutines launched by work items share the thread under this scheduling.
+    boost::fibers::use_scheduling_algorithm<sleepy_robin>();
     vx_set_thread_name(slot->name);
     VX_INFOS("THREAD") << "Started thread " << slot->name << VX_ENDL;
     VX_DEBUGS("ThreadPool") << slot->name << " starting" << VX_ENDL;
