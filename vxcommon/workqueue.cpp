@@ -245,30 +245,18 @@ bool WorkQueue::done()
     return mItems.done();
 }
 
-bool WorkQueue::postImpl(Work&& item)
+bool WorkQueue::postImpl(Work&& item, bool wait)
 {
     try
     {
-        return mItems.post(std::move(item));
+        return wait ? mItems.post(std::move(item)) : mItems.tryPost(std::move(item));
     }
     catch (const std::bad_alloc&)
     {
         VXError::showOutOfMemoryWarning();
-        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::post" << VX_ENDL;
-        return false;
-    }
-}
-
-bool WorkQueue::tryPostImpl(Work&& item)
-{
-    try
-    {
-        return mItems.tryPost(std::move(item));
-    }
-    catch (const std::bad_alloc&)
-    {
-        VXError::showOutOfMemoryWarning();
-        VX_ERRS("VXCoros") << "Bad memory allocation in WorkQueue::tryPost" << VX_ENDL;
+        VX_ERRS("VXCoros") << (wait ? "Bad memory allocation in WorkQueue::post"
+                                    : "Bad memory allocation in WorkQueue::tryPost")
+                           << VX_ENDL;
         return false;
     }
 }

@@ -114,10 +114,10 @@ public:
     size_t size() override;
     bool isClosed() override;
     bool done() override;
-    bool post(const Work& item) override { return postImpl(Work(item)); }
-    bool post(Work&& item) override { return postImpl(std::move(item)); }
-    bool tryPost(const Work& item) override { return tryPostImpl(Work(item)); }
-    bool tryPost(Work&& item) override { return tryPostImpl(std::move(item)); }
+    bool post(const Work& item) override { return postImpl(Work(item), true); }
+    bool post(Work&& item) override { return postImpl(std::move(item), true); }
+    bool tryPost(const Work& item) override { return postImpl(Work(item), false); }
+    bool tryPost(Work&& item) override { return postImpl(std::move(item), false); }
     Work pop() override;
     bool tryPop(Work& item) override;
     void popSome(std::vector<Work>& items, size_t most) override;
@@ -142,8 +142,8 @@ private:
         void warnFull(size_t count) override;
     };
 
-    bool postImpl(Work&& item);
-    bool tryPostImpl(Work&& item);
+    // Waits while the queue is full when asked to; false when the queue refuses or memory runs out.
+    bool postImpl(Work&& item, bool wait);
 
     ItemQueue mItems;
 };
