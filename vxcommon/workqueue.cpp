@@ -249,7 +249,7 @@ bool WorkQueue::postImpl(Work&& item, bool wait)
 {
     try
     {
-        return wait ? mItems.post(std::move(item)) : mItems.tryPost(std::move(item));
+        return wait ? mItems.post(std::move(item)) : mItems.tryPush(std::move(item));
     }
     catch (const std::bad_alloc&)
     {
@@ -298,12 +298,6 @@ bool WorkQueue::ItemQueue::post(Work&& item)
         }
         waitNotFull(lock);
     }
-}
-
-bool WorkQueue::ItemQueue::tryPost(Work&& item)
-{
-    Lock lock(*this, std::try_to_lock);
-    return lock.owns() && !mClosed && push_(lock, std::move(item));
 }
 
 void WorkQueue::ItemQueue::popSome(std::vector<Work>& items, size_t most)

@@ -134,7 +134,6 @@ private:
         using VXThreadSafeQueue<Work>::VXThreadSafeQueue;
         // Waits while full; false when closed.
         bool post(Work&& item);
-        bool tryPost(Work&& item);
         void popSome(std::vector<Work>& items, size_t most);
         size_t discard();
 
