@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <expat.h>
@@ -241,6 +242,53 @@ void BM_RefBoostJsonParse(benchmark::State& state, const std::string& docName)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// A handler that builds nothing: what parsing JSON costs before any tree is made.
+struct EmptyJsonHandler
+{
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+    using ec = boost::json::error_code;
+    using sv = boost::json::string_view;
+    bool on_document_begin(ec&) { return true; }
+    bool on_document_end(ec&) { return true; }
+    bool on_object_begin(ec&) { return true; }
+    bool on_object_end(std::size_t, ec&) { return true; }
+    bool on_array_begin(ec&) { return true; }
+    bool on_array_end(std::size_t, ec&) { return true; }
+    bool on_key_part(sv, std::size_t, ec&) { return true; }
+    bool on_key(sv, std::size_t, ec&) { return true; }
+    bool on_string_part(sv, std::size_t, ec&) { return true; }
+    bool on_string(sv, std::size_t, ec&) { return true; }
+    bool on_number_part(sv, ec&) { return true; }
+    bool on_int64(std::int64_t, sv, ec&) { return true; }
+    bool on_uint64(std::uint64_t, sv, ec&) { return true; }
+    bool on_double(double, sv, ec&) { return true; }
+    bool on_bool(bool, ec&) { return true; }
+    bool on_null(ec&) { return true; }
+    bool on_comment_part(sv, ec&) { return true; }
+    bool on_comment(sv, ec&) { return true; }
+};
+
+// Reference: Boost.JSON's parser alone, building nothing; the floor under any JSON reader that uses it.
+void BM_RefBoostJsonScan(benchmark::State& state, const std::string& docName)
+{
+    const std::string& text = documents().at(docName).text[FORM_JSON];
+    for (auto _ : state)
+    {
+        boost::json::basic_parser<EmptyJsonHandler> parser(boost::json::parse_options{});
+        boost::json::error_code error;
+        parser.write_some(false, text.data(), text.size(), error);
+        if (error)
+        {
+            state.SkipWithError("parse failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void XMLCALL emptyStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL emptyEnd(void*, const XML_Char*) {}
 void XMLCALL emptyText(void*, const XML_Char*, int) {}
@@ -279,6 +327,9 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RegisterBenchmark((std::string("Ref/boost_json_parse/") + doc).c_str(), BM_RefBoostJsonParse,
+                                     std::string(doc))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Ref/boost_json_scan/") + doc).c_str(), BM_RefBoostJsonScan,
                                      std::string(doc))
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Ref/expat_scan/") + doc).c_str(), BM_RefExpatScan, std::string(doc))
