@@ -54,23 +54,6 @@ bool isDigit(int c)
     return c >= '0' && c <= '9';
 }
 
-int hexDigitValue(int c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return 0;
-}
-
 // The get area of any stream buffer, reached through the protected members every buffer has. The
 // readers take bytes straight from it while it holds them, which is what the buffer's own inline
 // operations do one byte at a time.
@@ -450,7 +433,8 @@ int64_t readDelimitedString(SDInput& in, char delimiter, std::string& out)
                 return -1;
             }
             taken += 2;
-            out.push_back(static_cast<char>((hexDigitValue(hi) << 4) | hexDigitValue(lo)));
+            out.push_back(static_cast<char>((vx_hex_digit_value(static_cast<char>(hi)) << 4) |
+                                            vx_hex_digit_value(static_cast<char>(lo))));
             break;
         }
         default:
@@ -1091,11 +1075,11 @@ int32_t NotationReader::readBinary(VXSD& data)
             }
             if (high < 0)
             {
-                high = hexDigitValue(c);
+                high = vx_hex_digit_value(static_cast<char>(c));
             }
             else
             {
-                bytes.push_back(static_cast<unsigned char>((high << 4) | hexDigitValue(c)));
+                bytes.push_back(static_cast<unsigned char>((high << 4) | vx_hex_digit_value(static_cast<char>(c))));
                 high = -1;
             }
         }

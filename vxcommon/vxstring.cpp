@@ -1,6 +1,8 @@
 // UTF-8 string utilities: printf-style formatting, tokens, numbers under the locale, XML escaping, environment.
 #include "vxstring.h"
 
+#include "vxhexdigit.h"
+
 #include "vxerror.h"
 #include "vxfile.h"
 #include "vxsubstitution.h"
@@ -597,19 +599,8 @@ std::string vx_abbreviate_number(double value)
 
 int vx_hex_digit_value(char c)
 {
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return 0;
+    const int value = vx_hex_value(c);
+    return value < 0 ? 0 : value;
 }
 
 bool vx_is_hex_digit(char c)

@@ -1,6 +1,8 @@
 // VXURI splitting, accessors, percent-decoding and escaping.
 #include "vxuri.h"
 
+#include "vxhexdigit.h"
+
 #include "vxerror.h"
 #include "vxsd.h"
 
@@ -33,23 +35,6 @@ void splitAuthority(const std::string& authority, std::string& host, std::string
         host = authority.substr(start, colon - start);
         port = authority.substr(colon + 1);
     }
-}
-
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 using CharSet = std::bitset<256>;
@@ -255,7 +240,7 @@ std::string VXURI::unescape(const std::string& text)
         {
             break;
         }
-        const int hi = hexValue(static_cast<unsigned char>(text[i + 1]));
+        const int hi = vx_hex_value(text[i + 1]);
         if (hi < 0)
         {
             out.push_back('%');
@@ -267,7 +252,7 @@ std::string VXURI::unescape(const std::string& text)
         {
             break;
         }
-        const int lo = hexValue(static_cast<unsigned char>(text[i + 2]));
+        const int lo = vx_hex_value(text[i + 2]);
         if (lo < 0)
         {
             out.push_back(static_cast<char>(hi << 4));

@@ -1,6 +1,8 @@
 // VXUUID: the 16-byte identifier of assets, agents, objects and sessions, its text form and generation.
 #pragma once
 
+#include "vxhexdigit.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,8 +130,8 @@ public:
             {
                 ++pos;
             }
-            const int hi = hexValue(text[pos++]);
-            const int lo = hexValue(text[pos++]);
+            const int hi = vx_hex_value(text[pos++]);
+            const int lo = vx_hex_value(text[pos++]);
             if (hi < 0 || lo < 0)
             {
                 return PARSE_BAD_CHARACTER;
@@ -140,24 +142,6 @@ public:
     }
 
     uint8_t mData[UUID_BYTES];
-
-private:
-    static constexpr int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-        {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f')
-        {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F')
-        {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
 };
 
 inline constexpr VXUUID VXUUID::null{};

@@ -1,6 +1,8 @@
 // Byte and text forms of the data packer.
 #include "vxdatapacker.h"
 
+#include "vxhexdigit.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -30,23 +32,6 @@ const char* packerFieldName(const char* name)
     return name ? name : "";
 }
 
-int packerHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The byte written as two hexadecimal digits at line[pos]; 0 when the line is too short or the digits are bad.
 uint8_t packerHexByteAt(const char* line, size_t length, size_t pos)
 {
@@ -54,12 +39,12 @@ uint8_t packerHexByteAt(const char* line, size_t length, size_t pos)
     {
         return 0;
     }
-    int high = packerHexValue(line[pos]);
+    int high = vx_hex_value(line[pos]);
     if (high < 0)
     {
         return 0;
     }
-    int low = pos + 1 < length ? packerHexValue(line[pos + 1]) : -1;
+    int low = pos + 1 < length ? vx_hex_value(line[pos + 1]) : -1;
     // A single digit reads as its own value, as a "%2x" scan would.
     return low < 0 ? static_cast<uint8_t>(high) : static_cast<uint8_t>(high * 16 + low);
 }
