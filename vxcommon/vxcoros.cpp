@@ -164,7 +164,7 @@ void noteStack(void* bottom, size_t size)
 #endif
 }
 
-void noteThreadStack()
+[[maybe_unused]] void noteThreadStack()
 {
 #ifdef VX_COROS_ASAN
     thread_local void* sBottom = nullptr;

@@ -394,20 +394,28 @@ bool VXVolumeMessage::constrainVolumeParams(VXVolumeParams& params)
     const VXProfileParams& profile = params.getProfileParams();
     const VXPathParams& path = params.getPathParams();
     uint32_t bad = 0;
-    bad |= params.setType(profile.getCurveType(), path.getCurveType()) ? 0 : VOLUME_CONSTRAINT_TYPE;
-    bad |= params.setProfileCut(profile.getBegin(), profile.getEnd()) ? 0 : VOLUME_CONSTRAINT_PROFILE_CUT;
-    bad |= params.setPathCut(path.getBegin(), path.getEnd()) ? 0 : VOLUME_CONSTRAINT_PATH_CUT;
-    bad |= params.setHollow(profile.getHollow()) ? 0 : VOLUME_CONSTRAINT_HOLLOW;
-    bad |= params.setTwistBegin(path.getTwistBegin()) ? 0 : VOLUME_CONSTRAINT_TWIST_BEGIN;
-    bad |= params.setTwist(path.getTwistEnd()) ? 0 : VOLUME_CONSTRAINT_TWIST;
-    bad |= params.setPathScale(path.getScaleX(), path.getScaleY()) ? 0 : VOLUME_CONSTRAINT_PATH_SCALE;
-    bad |= params.setShear(path.getShearX(), path.getShearY()) ? 0 : VOLUME_CONSTRAINT_SHEAR;
+    // Each setter refuses or clamps a value out of its range; the flag records which did.
+    auto note = [&bad](bool accepted, uint32_t flag)
+    {
+        if (!accepted)
+        {
+            bad |= flag;
+        }
+    };
+    note(params.setType(profile.getCurveType(), path.getCurveType()), VOLUME_CONSTRAINT_TYPE);
+    note(params.setProfileCut(profile.getBegin(), profile.getEnd()), VOLUME_CONSTRAINT_PROFILE_CUT);
+    note(params.setPathCut(path.getBegin(), path.getEnd()), VOLUME_CONSTRAINT_PATH_CUT);
+    note(params.setHollow(profile.getHollow()), VOLUME_CONSTRAINT_HOLLOW);
+    note(params.setTwistBegin(path.getTwistBegin()), VOLUME_CONSTRAINT_TWIST_BEGIN);
+    note(params.setTwist(path.getTwistEnd()), VOLUME_CONSTRAINT_TWIST);
+    note(params.setPathScale(path.getScaleX(), path.getScaleY()), VOLUME_CONSTRAINT_PATH_SCALE);
+    note(params.setShear(path.getShearX(), path.getShearY()), VOLUME_CONSTRAINT_SHEAR);
     bool taperX = params.setTaperX(path.getTaperX());
     bool taperY = params.setTaperY(path.getTaperY());
-    bad |= taperX && taperY ? 0 : VOLUME_CONSTRAINT_TAPER;
-    bad |= params.setRevolutions(path.getRevolutions()) ? 0 : VOLUME_CONSTRAINT_REVOLUTIONS;
-    bad |= params.setRadiusOffset(path.getRadiusOffset()) ? 0 : VOLUME_CONSTRAINT_RADIUS_OFFSET;
-    bad |= params.setSkew(path.getSkew()) ? 0 : VOLUME_CONSTRAINT_SKEW;
+    note(taperX && taperY, VOLUME_CONSTRAINT_TAPER);
+    note(params.setRevolutions(path.getRevolutions()), VOLUME_CONSTRAINT_REVOLUTIONS);
+    note(params.setRadiusOffset(path.getRadiusOffset()), VOLUME_CONSTRAINT_RADIUS_OFFSET);
+    note(params.setSkew(path.getSkew()), VOLUME_CONSTRAINT_SKEW);
     if (bad)
     {
         VX_WARNS() << "VXVolumeMessage::constrainVolumeParams() - "

@@ -2,9 +2,9 @@
 #include "vxprocess.h"
 
 #include "vxevents.h"
+#include "vxlogcapture.h"
 #include "vxsd.h"
 #include "vxsdparam.h"
-#include "vxlogcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +69,6 @@ VXProcess::Params shellParams(const std::string& script, bool pipes = true)
         }
     }
     return params;
-}
-
-bool pidGone(int pid)
-{
-    return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
 bool pidAlive(int pid)
