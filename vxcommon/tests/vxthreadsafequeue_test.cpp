@@ -197,11 +197,12 @@ TEST(VXThreadSafeQueueTest, TimedPopsWaitForAnItemOrItsTimeAndReportWhatEndedThe
     EXPECT_EQ(VXThreadSafeQueueBase::EMPTY, queue.tryPopFor(20ms, item));
     EXPECT_GE(Clock::now() - start, 20ms);
 
-    queue.push(Timed(Clock::now() + 30ms, 7));
+    // Due far enough ahead that a loaded machine still asks before it is due.
+    const auto due = Clock::now() + 200ms;
+    queue.push(Timed(due, 7));
     EXPECT_EQ(VXThreadSafeQueueBase::WAITING, queue.tryPopFor(1ms, item));
-    start = Clock::now();
     EXPECT_EQ(7, queue.pop().second);
-    EXPECT_GE(Clock::now() - start, 25ms);
+    EXPECT_GE(Clock::now(), due);
 
     // A push from another thread ends the wait early.
     std::thread pusher(
