@@ -14,8 +14,13 @@ packages=(
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libexpat1-dev zlib1g-dev libxxhash-dev libapr1-dev libaprutil1-dev
   # geometry and images
   libmeshoptimizer-dev libglm-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libtinygltf-dev nlohmann-json3-dev
+  # network: HTTP client, TLS, HTTP/2, WebSocket
+  libcurl4-openssl-dev libssl-dev libnghttp2-dev libwebsocketpp-dev openssl
+  # terrain patch transform reference
+  libfftw3-dev
   # independent peers the tests compare against
-  xxhash imagemagick libopenjp2-tools
+  xxhash imagemagick libopenjp2-tools python3-numpy python3-websockets
+  dante-server microsocks nginx-light nghttp2-server nghttp2-client tinyproxy
   # a display for the program where there is none
   xvfb xauth
 )
