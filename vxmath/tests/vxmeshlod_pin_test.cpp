@@ -14,7 +14,7 @@
 
 namespace
 {
-// Two faces of different shape, one weighted and scaled, in one block.
+// Faces of different shapes, one weighted, one scaled, in one block.
 std::string fixtureBlock()
 {
     vxmeshlod::Face sphere = vxmeshlod::sphere(12, 16);
@@ -34,7 +34,20 @@ std::string fixtureBlock()
     vxmeshlod::Face partial = vxmeshlod::grid(3);
     partial.normals.resize(5);
     partial.texcoords.clear();
-    return vxmeshlod::pack({sphere, sheet, partial});
+    // A cone of 80 triangles around one apex: more faces meet at a vertex than usual.
+    vxmeshlod::Face fan;
+    fan.positions.emplace_back(0.f, 0.f, 0.3f);
+    fan.normals.emplace_back(0.f, 0.f, 1.f);
+    fan.texcoords.emplace_back(0.5f, 0.5f);
+    for (int k = 0; k < 80; ++k)
+    {
+        const float a = float(k) * 6.2831853f / 80.f;
+        fan.positions.emplace_back(0.5f * std::cos(a), 0.5f * std::sin(a), 0.f);
+        fan.normals.emplace_back(0.5f * std::cos(a), 0.5f * std::sin(a), 0.7f);
+        fan.texcoords.emplace_back(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+        fan.indices.insert(fan.indices.end(), {0, uint16_t(1 + k), uint16_t(1 + (k + 1) % 80)});
+    }
+    return vxmeshlod::pack({sphere, sheet, partial, fan});
 }
 
 template <class T>
