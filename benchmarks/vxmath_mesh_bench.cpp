@@ -2,6 +2,7 @@
 // (inflating, reading the structured data, turning the 16-bit values into floats), the octree build and
 // ray casts against the decoded face's octree.
 #include "tests/vxmeshlod_encoder.h"
+#include "vxmeshoptimizer.h"
 #include "vxpointer.h"
 #include "vxsd.h"
 #include "vxsdserialize.h"
@@ -164,6 +165,47 @@ void BM_Stage_InflateAndRead(benchmark::State& state)
     state.SetLabel(BLOCK_NAMES[state.range(0)]);
 }
 BENCHMARK(BM_Stage_InflateAndRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The two library passes the decode makes after the tangents: the corner welding over positions, normals,
+// tangents and texture coordinates, and the vertex-cache ordering of the welded triangles.
+void BM_Stage_MeshOptimizerPasses(benchmark::State& state)
+{
+    const std::string& block = blockFor(int(state.range(0)));
+    VXPointer<VXVolume> volume = newMeshVolume();
+    if (!volume->unpackVolumeFaces(reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size())))
+    {
+        state.SkipWithError("block did not decode");
+        return;
+    }
+    const VXVolumeFace& face = volume->getVolumeFace(0);
+    const size_t corners = size_t(face.mNumIndices);
+    std::vector<VXVector3> p(corners), n(corners);
+    std::vector<VXVector4a> t(corners);
+    std::vector<VXVector2> tc(corners);
+    for (size_t i = 0; i < corners; ++i)
+    {
+        const uint16_t v = face.mIndices[i];
+        p[i].set(face.mPositions[v].getF32ptr());
+        n[i].set(face.mNormals[v].getF32ptr());
+        t[i] = face.mTangents ? face.mTangents[v] : VXVector4a(1.f, 0.f, 0.f, 1.f);
+        tc[i] = face.mTexCoords[v];
+    }
+    const VXMeshOptimizer::Stream streams[] = {
+        {p.data(), sizeof(VXVector3), sizeof(VXVector3)},
+        {n.data(), sizeof(VXVector3), sizeof(VXVector3)},
+        {t.data(), sizeof(VXVector4a), sizeof(VXVector4a)},
+        {tc.data(), sizeof(VXVector2), sizeof(VXVector2)},
+    };
+    std::vector<uint32_t> remap(corners), ordered(corners);
+    for (auto _ : state)
+    {
+        const size_t unique = VXMeshOptimizer::generateRemapMulti(remap.data(), nullptr, corners, corners, streams, 4);
+        VXMeshOptimizer::optimizeVertexCache(ordered.data(), remap.data(), corners, unique);
+        benchmark::DoNotOptimize(ordered.data());
+    }
+    state.SetLabel(BLOCK_NAMES[state.range(0)]);
+}
+BENCHMARK(BM_Stage_MeshOptimizerPasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeMeshLOD(benchmark::State& state)
 {
