@@ -175,7 +175,7 @@ def _quat_xyz(values):
     if norm > 0:
         x, y, z, w = x / norm, y / norm, z / norm, w / norm
     if w < 0:
-        x, y, z = -x, -y, -z
+        x, y, z = -x + 0.0, -y + 0.0, -z + 0.0  # no negative zeros on the wire
     return [x, y, z]
 
 

@@ -570,7 +570,7 @@ class _NotationReader:
             if self.take() != ord('"'):
                 self.fail("binary without closing quote")
             return bytes(out)
-        for prefix, decode in ((b'64"', base64.b64decode), (b'16"', bytes.fromhex)):
+        for prefix, hexadecimal in ((b'64"', False), (b'16"', True)):
             if self.data.startswith(prefix, self.pos):
                 self.pos += len(prefix)
                 end = self.data.find(b'"', self.pos)
@@ -578,10 +578,10 @@ class _NotationReader:
                     self.fail("binary without closing quote")
                 text = re.sub(rb"\s", b"", self.data[self.pos:end]).decode("ascii", "replace")
                 self.pos = end + 1
-                if decode is bytes.fromhex and len(text) % 2:
+                if hexadecimal and len(text) % 2:
                     text += "0"
                 try:
-                    return decode(text)
+                    return bytes.fromhex(text) if hexadecimal else base64.b64decode(text)
                 except ValueError:
                     self.fail("bad binary text")
         self.fail("unknown binary encoding")

@@ -158,7 +158,17 @@ class _Parser:
         return False
 
     def fatal(self, message, token):
+        if self.pos >= len(self.tokens):
+            self.error(message + token)
         self.error("%s%s at %d" % (message, token, self.tokens[self.pos][1]))
+
+    def close(self, what, name):
+        if not self.accept("}"):
+            if self.pos + 1 < len(self.tokens):
+                self.pos += 1
+            else:
+                self.pos = len(self.tokens)
+            self.fatal("Expecting closing } for %s " % what, name)
 
     def parse(self):
         if not self.accept("version"):
@@ -221,9 +231,7 @@ class _Parser:
             if template.block(block.name):
                 self.error("Block %shas already been used as a block name!" % block.name)
             template.blocks.append(block)
-        if not self.accept("}"):
-            self.advance()
-            self.fatal("Expecting closing } for message ", name)
+        self.close("message", name)
         return template
 
     def block(self):
@@ -249,9 +257,7 @@ class _Parser:
             if block.variable(variable.name):
                 self.error("%s has already been used as a variable name!" % variable.name)
             block.variables.append(variable)
-        if not self.accept("}"):
-            self.advance()
-            self.fatal("Expecting closing } for block ", name)
+        self.close("block", name)
         return block
 
     def variable(self):
@@ -270,9 +276,7 @@ class _Parser:
             variable = Variable(name, vtype, int(count))
         else:
             self.error("bad variable type:" + vtype)
-        if not self.accept("}"):
-            self.advance()
-            self.fatal("Expecting closing } for variable ", name)
+        self.close("variable", name)
         return variable
 
 
