@@ -50,7 +50,7 @@ class Circuit:
         self.ping_rtt = None
         self.stats = {"packets_in": 0, "packets_out": 0, "reliable_in": 0, "reliable_out": 0,
                       "resends_out": 0, "resends_in": 0, "duplicates_in": 0, "acks_in": 0,
-                      "acks_out": 0, "abandoned_out": 0, "pings_in": 0, "pings_out": 0, "ping_replies_in": 0}
+                      "acks_out": 0, "abandoned_out": 0, "sequence_gaps": 0, "pings_in": 0, "pings_out": 0, "ping_replies_in": 0}
 
     @property
     def name(self):

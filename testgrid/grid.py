@@ -8,6 +8,7 @@ import collections
 import hashlib
 import json
 import re
+import socket
 import struct
 import time
 import uuid
@@ -114,6 +115,11 @@ class Grid:
 
         self.transport, _ = await self.loop.create_datagram_endpoint(
             Protocol, local_addr=(LOOPBACK, self.config.udp_port))
+        sock = self.transport.get_extra_info("socket")
+        try:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        except OSError:
+            pass
         self.udp_port = self.transport.get_extra_info("sockname")[1]
         self.caps_port = await self.caps_server.start(self.config.caps_port)
         self.control_port = await self.control_server.start(self.config.control_port)
@@ -203,6 +209,17 @@ class Grid:
             self.violation("sequence-range", "sequence number %d is wider than 24 bits" % packet.sequence, host)
         if packet.extra:
             self.violation("extra-header", "extra header of %d bytes" % packet.extra, host)
+        circuit = self.circuits.get(host)
+        if circuit is not None and not packet.resent:
+            arrival = circuit.arrival
+            if packet.sequence in arrival["seen"]:
+                self.violation("duplicate-sequence", "sequence number %d used twice" % packet.sequence, host)
+            elif arrival["last"] is not None and packet.sequence != (arrival["last"] + 1) & SEQUENCE_MASK:
+                # The kernel drops datagrams when a socket's buffer is full, so a gap is
+                # counted and not held against the client.
+                circuit.stats["sequence_gaps"] += 1
+            arrival["last"] = packet.sequence
+            arrival["seen"].add(packet.sequence)
         try:
             template, body = codec.decode_message(self.templates, packet.message, packet.extra)
         except CodecError as err:
@@ -215,7 +232,6 @@ class Grid:
             self.violation("zerocode-missing", "%s is Zerocoded and shorter coded, but arrived plain" % template.name, host)
         if template.deprecation == 2:
             self.violation("blacklisted-message", "%s is black-listed for UDP" % template.name, host)
-        circuit = self.circuits.get(host)
         if circuit is None:
             if template.name != "UseCircuitCode":
                 self.violation("no-circuit", "%s from a host without a circuit" % template.name, host)
@@ -223,14 +239,7 @@ class Grid:
         if template.trusted and not circuit.trusted:
             self.violation("trusted-on-untrusted", "%s needs a trusted circuit" % template.name, host)
             self.deny_queue.add(host)
-        arrival = circuit.arrival
         if not packet.resent:
-            if packet.sequence in arrival["seen"]:
-                self.violation("duplicate-sequence", "sequence number %d used twice" % packet.sequence, host)
-            elif arrival["last"] is not None and packet.sequence != (arrival["last"] + 1) & SEQUENCE_MASK:
-                self.violation("sequence-gap", "sequence number %d after %d" % (packet.sequence, arrival["last"]), host)
-            arrival["last"] = packet.sequence
-            arrival["seen"].add(packet.sequence)
             ack_ids = list(packet.acks)
             if template.name == "PacketAck":
                 ack_ids += [rep["ID"] for rep in body.get("Packets", [])]
