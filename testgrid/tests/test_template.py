@@ -2,8 +2,9 @@
 
 import os
 import unittest
+import uuid
 
-from testgrid import DEFAULT_TEMPLATE
+from testgrid import DEFAULT_TEMPLATE, codec
 from testgrid.template import MULTIPLE, SINGLE, VARIABLE, TemplateError, load_template, parse_template
 
 from .support import FIXTURE
@@ -72,11 +73,56 @@ class GrammarTest(unittest.TestCase):
                 self.assertIn(message, str(ctx.exception))
 
 
+SAMPLES = {
+    "U8": 200, "U16": 60000, "U32": 4000000000, "U64": 1 << 60, "S8": -100, "S16": -30000, "S32": -2000000000,
+    "S64": -(1 << 60), "F32": 0.5, "F64": -0.25, "VXVector3": (1.0, -2.0, 0.5), "VXVector3d": (1e10, -2.0, 0.5),
+    "VXVector4": (1.0, 2.0, 3.0, 4.0), "VXQuaternion": (0.0, 0.6, 0.0), "VXUUID": uuid.UUID(int=12345),
+    "BOOL": True, "IPADDR": "127.0.0.1", "IPPORT": 13000,
+}
+
+
+def sample_body(template):
+    """A body with a value in every variable and two repetitions of every Variable block."""
+    body = {}
+    for block in template.blocks:
+        count = {"Single": 1, "Multiple": block.count, "Variable": 2}[block.kind]
+        reps = []
+        for _ in range(count):
+            rep = {}
+            for var in block.variables:
+                if var.type == "Fixed":
+                    rep[var.name] = bytes(range(var.size % 256)) * (var.size // 256) + bytes(range(var.size % 256))
+                elif var.type == "Variable":
+                    rep[var.name] = b"text\x00" if var.size == 1 else bytes(300) + b"\x01"
+                else:
+                    rep[var.name] = SAMPLES[var.type]
+            reps.append(rep)
+        body[block.name] = reps
+    return body
+
+
+def check_every_message_round_trips(case, templates):
+    for template in templates.templates:
+        with case.subTest(message=template.name):
+            body = sample_body(template)
+            part = codec.encode_message(template, body)
+            decoded_template, decoded = codec.decode_message(templates, part)
+            case.assertIs(decoded_template, template)
+            case.assertEqual(codec.encode_message(template, decoded), part)
+            case.assertEqual(codec.zero_decode(codec.zero_encode(part)), part)
+            codec.body_to_sd(template, decoded)
+            case.assertEqual(codec.encode_message(template, codec.body_from_json(template, codec.body_to_json(template, decoded))), part)
+
+
 class ProjectTemplateTest(unittest.TestCase):
-    def test_project_template_reads_whole(self):
+    def test_fixture_messages_round_trip(self):
+        check_every_message_round_trips(self, load_template(FIXTURE))
+
+    def test_project_template_reads_whole_and_every_message_round_trips(self):
         if not os.path.exists(DEFAULT_TEMPLATE):
             self.skipTest("the project's message template %s is not in this tree yet" % DEFAULT_TEMPLATE)
         t = load_template(DEFAULT_TEMPLATE)
+        check_every_message_round_trips(self, t)
         self.assertEqual(t.version, 2.0)
         for name in ("UseCircuitCode", "PacketAck", "StartPingCheck", "CompletePingCheck"):
             self.assertIsNotNone(t.get(name), name)
