@@ -55,6 +55,25 @@ class Config:
                   "eq_idle_timeout", "eq_idle_status", "eq_idle_reply", "eq_batch_max",
                   "shared_secret", "trust_window")
 
+    POSITIVE = ("ping_interval", "circuit_timeout", "resend_timeout", "eq_idle_timeout", "trust_window")
+
+    def change(self, key, value):
+        """Sets one setting from the control channel, refusing values that would break the grid."""
+        if key not in self.CHANGEABLE:
+            raise ValueError("setting %s cannot be changed" % key)
+        if key in ("shared_secret", "eq_idle_reply"):
+            if not isinstance(value, str) or (key == "eq_idle_reply" and value not in ("status", "empty")):
+                raise ValueError("bad value for %s" % key)
+        elif isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise ValueError("%s takes a number" % key)
+        elif key in self.POSITIVE and value <= 0:
+            raise ValueError("%s must be positive" % key)
+        elif value < 0:
+            raise ValueError("%s must not be negative" % key)
+        if key in ("retries", "eq_idle_status", "eq_batch_max", "trust_window"):
+            value = int(value)
+        setattr(self, key, value)
+
     def public(self):
         out = {k: getattr(self, k) for k in self.CHANGEABLE if k != "shared_secret"}
         out["time_limit"] = self.time_limit
@@ -280,9 +299,12 @@ class Grid:
                   "on_circuit": circuit is not None, "template": template, "body": body}
         self.records.append(record)
         handler = getattr(self, "_on_" + template.name, None)
-        if circuit is not None or template.name == "UseCircuitCode":
-            if handler:
+        if handler and (circuit is not None or template.name == "UseCircuitCode"):
+            try:
                 handler(host, body, packet)
+            except Exception as err:  # a fault of ours must not cost the client its packet
+                self.stats["handler_errors"] += 1
+                self.last_handler_error = "%s: %r" % (template.name, err)
         circuit = self.circuits.get(host)
         if circuit:
             circuit.remember(packet.sequence, packet.reliable)
@@ -789,7 +811,7 @@ class Grid:
                 self.eq_fail_status = int(args.get("fail_status", 500))
             for key in ("eq_idle_timeout", "eq_idle_status", "eq_idle_reply", "eq_batch_max"):
                 if key[3:] in args:
-                    setattr(self.config, key, args[key[3:]])
+                    self.config.change(key, args[key[3:]])
             if args.get("wait_confirmed") is not None:
                 await self.wait_until(lambda: self.eq_confirmed >= int(args["wait_confirmed"]), float(args.get("wait", 10)))
             if args.get("wait_polling"):
@@ -826,9 +848,7 @@ class Grid:
             return {"log": self.http_log[int(args.get("since", 0)):]}
         if path == "/config":
             for key, value in args.items():
-                if key not in Config.CHANGEABLE:
-                    raise ValueError("setting %s cannot be changed" % key)
-                setattr(self.config, key, value)
+                self.config.change(key, value)
             return self.config.public()
         if path == "/stop":
             self.loop.call_soon(self.stop, "asked to stop")

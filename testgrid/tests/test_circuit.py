@@ -56,6 +56,20 @@ class AdmissionTest(CircuitTestBase):
         self.assertFalse(records[0]["on_circuit"])
 
 
+class ControlTest(CircuitTestBase):
+    def test_bad_requests_are_refused_and_leave_the_grid_running(self):
+        cases = [("/config", {"trust_window": 0}), ("/config", {"retries": -1}), ("/config", {"nope": 1}),
+                 ("/config", {"ping_interval": "fast"}), ("/eventqueue", {"idle_reply": "never"}),
+                 ("/faults", {"direction": "sideways"}), ("/faults", {"drop": -1}),
+                 ("/faults", {"random": {"drop": 2}}), ("/circuit-code", {"code": 0, "session_id": str(uuid.uuid4())}),
+                 ("/send", {"message": "TestHigh", "body": {}}), ("/events", {"events": [{"message": "NotInTemplate"}]}),
+                 ("/assets", {"id": "x", "hex": ""})]
+        for path, args in cases:
+            with self.subTest(path=path, args=args):
+                self.grid.call(path, args, expect=404 if path == "/send" else 400)
+        self.assertEqual(self.grid.call("/status", method="GET")["circuits"], [])
+
+
 class AcknowledgementTest(CircuitTestBase):
     settings = {"ack_collect": 0.05}
 
