@@ -775,13 +775,21 @@ class Grid:
                     "log": self.circuit_log[int(args.get("since", 0)):]}
         if path == "/send":
             circuit = self.find_circuit(args.get("circuit"))
-            template = self.templates.get(args.get("message", ""))
-            if template is None:
-                raise ValueError("message %r is not in the template" % args.get("message"))
-            body = codec.body_from_json(template, args.get("body", {}))
-            repeat = int(args.get("repeat", 1))
-            sequences = [self.send(circuit, template.name, body, bool(args.get("reliable")), args.get("zerocode"),
-                                   args.get("retries")) for _ in range(repeat)]
+            # Several messages in one request leave back to back, whatever the load on the test.
+            items = args["messages"] if "messages" in args else [args]
+            prepared = []
+            for item in items:
+                template = self.templates.get(item.get("message", ""))
+                if template is None:
+                    raise ValueError("message %r is not in the template" % item.get("message"))
+                body = codec.body_from_json(template, item.get("body", {}))
+                codec.encode_body(template, body)
+                prepared.append((template, body, item))
+            sequences = []
+            for template, body, item in prepared:
+                for _ in range(int(item.get("repeat", 1))):
+                    sequences.append(self.send(circuit, template.name, body, bool(item.get("reliable")),
+                                               item.get("zerocode"), item.get("retries")))
             return {"sequences": sequences}
         if path == "/send-raw":
             circuit = self.find_circuit(args.get("circuit"))

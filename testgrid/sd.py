@@ -437,6 +437,15 @@ class _NotationReader:
             self.pos += 1
         return self.data[start:self.pos].decode("ascii")
 
+    def number(self, convert, allowed, what):
+        """The number after a one-letter marker."""
+        self.pos += 1
+        self.skip_space()
+        try:
+            return convert(self.number_text(allowed))
+        except ValueError:
+            self.fail(what)
+
     def raw_length(self):
         if self.take() != ord("("):
             self.fail("raw length without '('")
@@ -474,21 +483,9 @@ class _NotationReader:
                         self.fail("bad boolean")
             return word == "true"
         if c == "i":
-            self.pos += 1
-            self.skip_space()
-            text = self.number_text("+-0123456789")
-            try:
-                return int(text)
-            except ValueError:
-                self.fail("bad integer")
+            return self.number(int, "+-0123456789", "bad integer")
         if c == "r":
-            self.pos += 1
-            self.skip_space()
-            text = self.number_text("+-0123456789.eE")
-            try:
-                return float(text)
-            except ValueError:
-                self.fail("bad real")
+            return self.number(float, "+-0123456789.eE", "bad real")
         if c == "u":
             self.pos += 1
             self.skip_space()

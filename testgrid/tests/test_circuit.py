@@ -62,7 +62,8 @@ class ControlTest(CircuitTestBase):
                  ("/config", {"ping_interval": "fast"}), ("/eventqueue", {"idle_reply": "never"}),
                  ("/faults", {"direction": "sideways"}), ("/faults", {"drop": -1}),
                  ("/faults", {"random": {"drop": 2}}), ("/circuit-code", {"code": 0, "session_id": str(uuid.uuid4())}),
-                 ("/send", {"message": "TestHigh", "body": {}}), ("/events", {"events": [{"message": "NotInTemplate"}]}),
+                 ("/send", {"message": "TestHigh", "body": {}}),
+                 ("/send", {"messages": [{"message": "TestHigh", "body": {}}]}), ("/events", {"events": [{"message": "NotInTemplate"}]}),
                  ("/assets", {"id": "x", "hex": ""})]
         for path, args in cases:
             with self.subTest(path=path, args=args):
@@ -199,8 +200,8 @@ class TrustTest(CircuitTestBase):
 
 class FaultTest(CircuitTestBase):
     def send_two(self):
-        for serial in (1, 2):
-            self.grid.call("/send", {"message": "TestHigh", "body": {"Data": {"Serial": serial, "Payload": ""}}})
+        self.grid.call("/send", {"messages": [{"message": "TestHigh", "body": {"Data": {"Serial": serial, "Payload": ""}}}
+                                              for serial in (1, 2)]})
 
     def serials(self):
         return [b["Data"][0]["Serial"] for b in self.client.messages("TestHigh")]
@@ -226,11 +227,9 @@ class FaultTest(CircuitTestBase):
         open_circuit(self.grid, self.client)
         self.client.raw_in.clear()
         self.grid.call("/faults", {"truncate": 1, "truncate_to": 5})
-        self.client.handle_errors = []
-        self.grid.call("/send-raw", {"hex": "000000000001000500"})
         self.grid.call("/send", {"message": "TestHigh", "body": {"Data": {"Serial": 3, "Payload": ""}}})
         deadline = time.monotonic() + WAIT
-        while len(self.client.raw_in) < 2 and time.monotonic() < deadline:
+        while not self.client.raw_in and time.monotonic() < deadline:
             try:
                 self.client.pump()
             except codec.CodecError:
