@@ -226,6 +226,9 @@ class FaultTest(CircuitTestBase):
     def test_truncated_corrupted_and_silenced_packets(self):
         open_circuit(self.grid, self.client)
         self.client.raw_in.clear()
+        self.grid.call("/send-raw", {"hex": "000000009900ffff0005"})
+        self.assertTrue(self.client.pump_until(lambda: self.client.raw_in))
+        self.assertEqual(self.client.raw_in.pop(), bytes.fromhex("000000009900ffff0005"))
         self.grid.call("/faults", {"truncate": 1, "truncate_to": 5})
         self.grid.call("/send", {"message": "TestHigh", "body": {"Data": {"Serial": 3, "Payload": ""}}})
         deadline = time.monotonic() + WAIT
