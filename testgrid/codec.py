@@ -423,6 +423,53 @@ def _value_to_sd(var, value):
     return bytes(value.encode("utf-8") if isinstance(value, str) else value)
 
 
+_SD_KINDS = {"BOOL": bool, "U8": int, "U16": int, "IPPORT": int, "S8": int, "S16": int, "S32": int, "S64": int,
+             "F32": float, "F64": float, "VXUUID": uuid.UUID}
+_SD_BINARY_SIZES = {"U32": 4, "U64": 8, "IPADDR": 4}
+_SD_ARRAY_SIZES = {"VXVector3": 3, "VXVector3d": 3, "VXVector4": 4, "VXQuaternion": 4}
+
+
+def check_sd_body(template, body):
+    """What is wrong with a structured-data body for its template: a list of (kind, text)."""
+    problems = []
+    if not isinstance(body, dict):
+        return [("bad-structured-data", "%s: the body is not a map" % template.name)]
+    for block_name, reps in body.items():
+        block = template.block(block_name)
+        if block is None:
+            problems.append(("unknown-block", "%s has no block %s" % (template.name, block_name)))
+            continue
+        if not isinstance(reps, list) or not all(isinstance(r, dict) for r in reps):
+            problems.append(("bad-structured-data", "%s.%s is not an array of maps" % (template.name, block_name)))
+            continue
+        for rep in reps:
+            for name in rep:
+                if block.variable(name) is None:
+                    problems.append(("unknown-variable", "%s.%s has no variable %s" % (template.name, block_name, name)))
+            for var in block.variables:
+                where = "%s.%s.%s" % (template.name, block_name, var.name)
+                if var.name not in rep:
+                    problems.append(("missing-variable", where + " is not set"))
+                    continue
+                value = rep[var.name]
+                t = var.type
+                if t in _SD_KINDS:
+                    expected = _SD_KINDS[t]
+                    good = isinstance(value, expected) and (expected is bool or not isinstance(value, bool))
+                elif t in _SD_BINARY_SIZES:
+                    good = isinstance(value, bytes) and len(value) == _SD_BINARY_SIZES[t]
+                elif t in _SD_ARRAY_SIZES:
+                    good = (isinstance(value, list) and len(value) == _SD_ARRAY_SIZES[t]
+                            and all(isinstance(v, float) for v in value))
+                elif t == "Fixed":
+                    good = isinstance(value, bytes) and len(value) == var.size
+                else:
+                    good = isinstance(value, (str, bytes))
+                if not good:
+                    problems.append(("wrong-field-size", "%s (%s) holds %r" % (where, t, value)))
+    return problems
+
+
 def as_text(data):
     """The text of a Variable field that holds a terminated UTF-8 string, else None."""
     if not data or data[-1] != 0 or 0 in data[:-1]:
@@ -499,4 +546,4 @@ def event_body_from_json(template, body):
 
 __all__ = ["CodecError", "Packet", "split_packet", "build_packet", "zero_encode", "zero_decode",
            "encode_message", "decode_message", "encode_body", "body_to_sd", "body_to_json",
-           "body_from_json", "event_body_from_json", "ack_room"]
+           "body_from_json", "event_body_from_json", "check_sd_body", "ack_room"]

@@ -586,6 +586,9 @@ class Grid:
         template = self.templates.get(name)
         if template is None:
             self.violation("unknown-message", "%s posted, not in the template" % name)
+        else:
+            for kind, text in codec.check_sd_body(template, body.get("body")):
+                self.violation(kind, "posted " + text)
         record = {"index": len(self.records), "message": name, "circuit": None, "via": "http",
                   "time": self.now(), "template": None, "sd_body": body.get("body")}
         self.records.append(record)

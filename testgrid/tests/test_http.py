@@ -45,6 +45,32 @@ class SeedCapabilityTest(unittest.TestCase):
         self.assertEqual(status, 404)
 
 
+class PostedMessageTest(unittest.TestCase):
+    def setUp(self):
+        self.grid = RunningGrid()
+        self.url = sd.from_xml(post_sd(self.grid.ports["seed_capability"], ["UntrustedSimulatorMessage"])[2])[
+            "UntrustedSimulatorMessage"]
+
+    def tearDown(self):
+        self.grid.stop()
+
+    def test_posted_message_is_recorded_and_checked_against_its_template(self):
+        good = {"Data": [{"Serial": b"\x00\x00\x00\x07", "Payload": "hi"}]}
+        self.assertEqual(post_sd(self.url, {"message": "TestHigh", "body": good})[0], 200)
+        record = self.grid.received(message="TestHigh", count=1, wait=WAIT)[0]
+        self.assertEqual((record["via"], record["body"]), ("http", {"Data": [{"Serial": {"hex": "00000007"}, "Payload": "hi"}]}))
+        self.assertEqual(self.grid.violations(), [])
+        cases = [
+            ({"Data": [{"Serial": 7, "Payload": "hi"}]}, "wrong-field-size"),
+            ({"Data": [{"Payload": "hi"}]}, "missing-variable"),
+            ({"Other": []}, "unknown-block"),
+        ]
+        for i, (body, kind) in enumerate(cases):
+            with self.subTest(kind=kind):
+                post_sd(self.url, {"message": "TestHigh", "body": body})
+                self.assertEqual(self.grid.violations()[i]["kind"], kind)
+
+
 class EventQueueTest(unittest.TestCase):
     def setUp(self):
         self.grid = RunningGrid(eq_idle_timeout=0.2)

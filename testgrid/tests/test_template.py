@@ -110,7 +110,7 @@ def check_every_message_round_trips(case, templates):
             case.assertIs(decoded_template, template)
             case.assertEqual(codec.encode_message(template, decoded), part)
             case.assertEqual(codec.zero_decode(codec.zero_encode(part)), part)
-            codec.body_to_sd(template, decoded)
+            case.assertEqual(codec.check_sd_body(template, codec.body_to_sd(template, decoded)), [])
             case.assertEqual(codec.encode_message(template, codec.body_from_json(template, codec.body_to_json(template, decoded))), part)
 
 
