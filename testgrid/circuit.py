@@ -40,7 +40,7 @@ class Circuit:
         self.first_ack_time = None
         self.seen = {}  # delivered sequence -> reliable flag, for dropping duplicates
         # what the strict checks saw arrive, before any fault of ours
-        self.arrival = {"last": None, "seen": set()}
+        self.arrival = {"last": None, "seen": set(), "reliable": {}}
         self.last_new_sequence = None
         self.ping_id = 0
         self.ping_sent = None

@@ -93,7 +93,7 @@ class Packet:
     """A datagram taken apart: flags, sequence number, extra header, message part (expanded)
     and appended acknowledgements."""
 
-    __slots__ = ("flags", "sequence", "extra", "message", "acks", "wire_message", "size")
+    __slots__ = ("flags", "sequence", "extra", "message", "acks", "wire_message", "size", "raw")
 
     @property
     def reliable(self):
@@ -114,6 +114,7 @@ def split_packet(data):
     if len(data) < 7:
         raise CodecError("malformed-packet", "packet of %d bytes is shorter than 7" % len(data))
     p = Packet()
+    p.raw = bytes(data)
     p.size = len(data)
     p.flags = data[0]
     if p.flags & 0x0F:

@@ -228,7 +228,20 @@ class Grid:
             self.violation("sequence-range", "sequence number %d is wider than 24 bits" % packet.sequence, host)
         if packet.extra:
             self.violation("extra-header", "extra header of %d bytes" % packet.extra, host)
+        if packet.acks:
+            room = codec.ack_room(len(data) - 1 - 4 * len(packet.acks))
+            if len(packet.acks) > room:
+                self.violation("ack-room", "%d acknowledgements appended where %d fit within 1200 bytes"
+                               % (len(packet.acks), room), host)
+        if packet.resent and not packet.reliable:
+            self.violation("resent-unreliable", "packet %d carries the resent flag but is not reliable" % packet.sequence, host)
         circuit = self.circuits.get(host)
+        if circuit is not None and packet.reliable:
+            original = circuit.arrival["reliable"].get(packet.sequence)
+            if original is None:
+                circuit.arrival["reliable"][packet.sequence] = data[1:]
+            elif packet.resent and original != data[1:]:
+                self.violation("resend-differs", "resend of packet %d differs from what was first sent" % packet.sequence, host)
         if circuit is not None and not packet.resent:
             arrival = circuit.arrival
             if packet.sequence in arrival["seen"]:
@@ -260,6 +273,8 @@ class Grid:
             self.deny_queue.add(host)
         if not packet.resent:
             ack_ids = list(packet.acks)
+            if template.name == "PacketAck" and packet.acks:
+                self.violation("ack-room", "PacketAck with acknowledgements appended", host)
             if template.name == "PacketAck":
                 ack_ids += [rep["ID"] for rep in body.get("Packets", [])]
             for sequence in ack_ids:
@@ -342,6 +357,8 @@ class Grid:
         if not packet.resent:
             circuit.arrival["last"] = packet.sequence
         circuit.arrival["seen"].add(packet.sequence)
+        if packet.reliable:
+            circuit.arrival["reliable"][packet.sequence] = packet.raw[1:]
         circuit.next_ping = self.now() + self.config.ping_interval
         self.circuits[host] = circuit
         self.log_circuit("open", circuit, code=code)

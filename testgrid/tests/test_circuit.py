@@ -160,6 +160,31 @@ class StrictCheckTest(CircuitTestBase):
         # the grid denies trust to the sender of a trusted message
         self.assertTrue(self.client.pump_until(lambda: self.client.messages("DenyTrustedCircuit")))
 
+    def test_resends_and_appended_acknowledgements_are_checked(self):
+        open_circuit(self.grid, self.client)
+        high = codec.encode_message(templates()["TestHigh"], {"Data": [{"Serial": 1, "Payload": "abc"}]})
+        sequence = self.grid.call("/send", {"message": "TestHigh", "body": {"Data": {"Serial": 5, "Payload": ""}},
+                                            "reliable": True})["sequences"][0]
+        cases = [
+            (codec.build_packet(FLAG_RELIABLE, 2, high), None),
+            (codec.build_packet(FLAG_RELIABLE | FLAG_RESENT, 2, high), None),
+            (codec.build_packet(FLAG_RELIABLE | FLAG_RESENT, 2, high[:-1] + b"\x01"), "resend-differs"),
+            (codec.build_packet(FLAG_RESENT, 3, high), "resent-unreliable"),
+            (codec.build_packet(0, 4, high + bytes(1150), [sequence] * 12), "ack-room"),
+            (codec.build_packet(0, 5, codec.encode_message(templates()["PacketAck"], {"Packets": []}), [sequence]),
+             "ack-room"),
+        ]
+        expected = [kind for _, kind in cases if kind]
+        for data, _ in cases:
+            self.client.send_raw(data)
+
+        def checked():
+            return [k for k in self.kinds() if k not in ("wrong-field-size", "ack-twice")]
+        deadline = time.monotonic() + WAIT
+        while len(checked()) < len(expected) and time.monotonic() < deadline:
+            self.wait_violations(len(self.kinds()) + 1)
+        self.assertEqual(checked(), expected)
+
     def test_packet_acknowledged_twice_is_reported(self):
         open_circuit(self.grid, self.client)
         sequence = self.grid.call("/send", {"message": "TestHigh", "body": {"Data": {"Serial": 5, "Payload": ""}},
