@@ -265,8 +265,6 @@ class Grid:
         if template.deprecation == 2:
             self.violation("blacklisted-message", "%s is black-listed for UDP" % template.name, host)
         if circuit is None:
-            if template.name != "UseCircuitCode":
-                self.violation("no-circuit", "%s from a host without a circuit" % template.name, host)
             return
         if template.trusted and not circuit.trusted:
             self.violation("trusted-on-untrusted", "%s needs a trusted circuit" % template.name, host)
@@ -308,6 +306,12 @@ class Grid:
                 return
             if packet.resent:
                 circuit.stats["resends_in"] += 1
+        elif template.name != "UseCircuitCode":
+            if injected or any(self.faults_in.applied.values()):
+                # Our own faults may have lost the packet that opened the circuit.
+                self.stats["off_circuit_in"] += 1
+            else:
+                self.violation("no-circuit", "%s from a host without a circuit" % template.name, host)
         record = {"index": len(self.records), "message": template.name, "circuit": "%s:%d" % host,
                   "sequence": packet.sequence, "reliable": packet.reliable, "resent": packet.resent,
                   "zerocoded": packet.zerocoded, "acks": packet.acks, "time": now, "via": "udp",

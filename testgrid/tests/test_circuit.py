@@ -49,6 +49,18 @@ class AdmissionTest(CircuitTestBase):
         self.assertEqual((state["code"], state["agent_id"], state["session_id"]), (77, str(agent_id), str(session_id)))
         self.assertEqual(circuits["log"][0]["event"], "open")
 
+    def test_use_circuit_code_lost_by_the_grid_is_resent_without_blame(self):
+        self.grid.call("/faults", {"direction": "in", "drop": 1})
+        session_id, agent_id = uuid.uuid4(), uuid.uuid4()
+        self.grid.call("/circuit-code", {"code": 5, "session_id": str(session_id), "agent_id": str(agent_id)})
+        self.client.use_circuit_code(5, session_id, agent_id)
+        self.client.send("TestHigh", {"Data": [{"Serial": 1, "Payload": ""}]})
+        self.assertTrue(self.client.pump_until(lambda: not self.client.unacked))
+        status = self.grid.call("/status", method="GET")
+        self.assertEqual(status["stats"]["off_circuit_in"], 1)
+        self.assertEqual(len(status["circuits"]), 1)
+        self.assertEqual(self.kinds(), [])
+
     def test_message_without_circuit_is_a_violation_but_recorded(self):
         self.client.send("TestHigh", {"Data": [{"Serial": 1, "Payload": ""}]})
         self.assertEqual([v["kind"] for v in self.wait_violations(1)], ["no-circuit"])
