@@ -190,12 +190,14 @@ class StrictCheckTest(CircuitTestBase):
         for data, _ in cases:
             self.client.send_raw(data)
 
-        def checked():
-            return [k for k in self.kinds() if k not in ("wrong-field-size", "ack-twice")]
         deadline = time.monotonic() + WAIT
-        while len(checked()) < len(expected) and time.monotonic() < deadline:
-            self.wait_violations(len(self.kinds()) + 1)
-        self.assertEqual(checked(), expected)
+        while True:
+            kinds = self.kinds()
+            checked = [k for k in kinds if k not in ("wrong-field-size", "ack-twice")]
+            if len(checked) >= len(expected) or time.monotonic() > deadline:
+                break
+            self.wait_violations(len(kinds) + 1)
+        self.assertEqual(checked, expected)
 
     def test_packet_acknowledged_twice_is_reported(self):
         open_circuit(self.grid, self.client)
