@@ -18,6 +18,7 @@ from .circuit import Circuit, OutPacket
 from .codec import CodecError, FLAG_RELIABLE, FLAG_RESENT, FLAG_ZEROCODED, SEQUENCE_MASK
 from .faults import FaultInjector
 from .httpserver import DropConnection, HTTPServer, Response
+from .xfer import XferService
 
 LOOPBACK = "127.0.0.1"
 SD_CONTENT_TYPE = "application/vxsd+xml"
@@ -39,6 +40,8 @@ class Config:
         self.eq_idle_timeout = 30.0
         self.eq_idle_status = 502
         self.eq_idle_reply = "status"  # or "empty": 200 with no events
+        self.xfer_resend_timeout = 3.0
+        self.xfer_retries = 10
         self.eq_batch_max = 0
         self.shared_secret = ""
         self.trust_window = 5
@@ -52,10 +55,12 @@ class Config:
             setattr(self, key, value)
 
     CHANGEABLE = ("ping_interval", "circuit_timeout", "resend_timeout", "retries", "ack_collect",
+                  "xfer_resend_timeout", "xfer_retries",
                   "eq_idle_timeout", "eq_idle_status", "eq_idle_reply", "eq_batch_max",
                   "shared_secret", "trust_window")
 
-    POSITIVE = ("ping_interval", "circuit_timeout", "resend_timeout", "eq_idle_timeout", "trust_window")
+    POSITIVE = ("ping_interval", "circuit_timeout", "resend_timeout", "eq_idle_timeout", "trust_window",
+                "xfer_resend_timeout")
 
     def change(self, key, value):
         """Sets one setting from the control channel, refusing values that would break the grid."""
@@ -70,7 +75,7 @@ class Config:
             raise ValueError("%s must be positive" % key)
         elif value < 0:
             raise ValueError("%s must not be negative" % key)
-        if key in ("retries", "eq_idle_status", "eq_batch_max", "trust_window"):
+        if key in ("retries", "eq_idle_status", "eq_batch_max", "trust_window", "xfer_retries"):
             value = int(value)
         setattr(self, key, value)
 
@@ -95,7 +100,8 @@ class Grid:
         self.http_log = []
         self.circuit_log = []
         self.stats = collections.Counter()
-        self.assets = {}  # uuid -> (type, bytes)
+        self.assets = {}  # uuid -> (type name, bytes, numeric type or None)
+        self.xfer = XferService(self)
         self.extra_caps = {}
         self.eq_pending = collections.deque()
         self.eq_batch = None
@@ -393,6 +399,18 @@ class Grid:
         circuit = self.circuits.pop(host)
         self.log_circuit("closed", circuit)
 
+    def _on_RequestXfer(self, host, body, packet):
+        self.xfer.on_request(self.circuits[host], body["XferID"][0])
+
+    def _on_ConfirmXferPacket(self, host, body, packet):
+        self.xfer.on_confirm(self.circuits[host], body["XferID"][0])
+
+    def _on_SendXferPacket(self, host, body, packet):
+        self.xfer.on_data(self.circuits[host], body["XferID"][0], body["DataPacket"][0]["Data"])
+
+    def _on_AbortXfer(self, host, body, packet):
+        self.xfer.on_abort(self.circuits[host], body["XferID"][0])
+
     def _digest(self, window, id1, id2):
         text = "%s:%d:%s:%s" % (self.config.shared_secret, window, id1, id2)
         return hashlib.md5(text.encode("utf-8")).hexdigest()
@@ -537,6 +555,7 @@ class Grid:
                 circuit.stats["pings_out"] += 1
                 self.send(circuit, "StartPingCheck",
                           {"PingID": [{"PingID": circuit.ping_id, "OldestUnacked": circuit.oldest_unacked()}]})
+        self.xfer.tick(now, cfg.xfer_resend_timeout, cfg.xfer_retries)
         if self.deny_queue:
             hosts, self.deny_queue = self.deny_queue, set()
             for host in hosts:
@@ -859,14 +878,22 @@ class Grid:
             return {"in": self.faults_in.state(), "out": self.faults_out.state()}
         if path == "/assets":
             asset_id = uuid.UUID(args["id"])
-            if "hex" in args:
-                data = bytes.fromhex(args["hex"])
-            elif "base64" in args:
-                data = base64.b64decode(args["base64"])
-            else:
-                raise ValueError("an asset needs hex or base64 data")
-            self.assets[asset_id] = (str(args.get("type", "texture")), data)
+            data = self._data_argument(args)
+            type_code = args.get("type_code")
+            self.assets[asset_id] = (str(args.get("type", "texture")), data, None if type_code is None else int(type_code))
             return {"id": str(asset_id), "size": len(data)}
+        if path == "/files":
+            self.xfer.files[str(args["name"])] = self._data_argument(args)
+            return {"name": args["name"], "size": len(self.xfer.files[str(args["name"])])}
+        if path == "/xfer-request":
+            circuit = self.find_circuit(args.get("circuit"))
+            return {"id": self.xfer.request_from_client(circuit, args)}
+        if path == "/xfers":
+            if args.get("wait") and args.get("id") is not None:
+                done = ("complete", "done", "aborted")
+                await self.wait_until(lambda: any(x.id == int(args["id"]) and x.status in done for x in self.xfer.xfers),
+                                      float(args["wait"]))
+            return {"xfers": [x.state() for x in self.xfer.xfers]}
         if path == "/capabilities":
             for name, url in (args.get("add") or {}).items():
                 self.extra_caps[str(name)] = str(url)
@@ -886,6 +913,14 @@ class Grid:
             self.loop.call_soon(self.stop, "asked to stop")
             return {"stopping": True}
         raise LookupError("no control operation %s" % path)
+
+    @staticmethod
+    def _data_argument(args):
+        if "hex" in args:
+            return bytes.fromhex(args["hex"])
+        if "base64" in args:
+            return base64.b64decode(args["base64"])
+        raise ValueError("data is given as hex or base64")
 
     def _eq_state(self):
         return {"pending": len(self.eq_pending), "unconfirmed": len(self.eq_batch or []),
