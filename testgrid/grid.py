@@ -18,6 +18,7 @@ from .circuit import Circuit, OutPacket
 from .codec import CodecError, FLAG_RELIABLE, FLAG_RESENT, FLAG_ZEROCODED, SEQUENCE_MASK
 from .faults import FaultInjector
 from .httpserver import DropConnection, HTTPServer, Response
+from .transfer import TransferService
 from .xfer import XferService
 
 LOOPBACK = "127.0.0.1"
@@ -100,8 +101,9 @@ class Grid:
         self.http_log = []
         self.circuit_log = []
         self.stats = collections.Counter()
-        self.assets = {}  # uuid -> (type name, bytes, numeric type or None)
+        self.assets = {}  # uuid -> (type name, bytes, numeric type or None, estate type or None)
         self.xfer = XferService(self)
+        self.transfer = TransferService(self)
         self.extra_caps = {}
         self.eq_pending = collections.deque()
         self.eq_batch = None
@@ -410,6 +412,18 @@ class Grid:
 
     def _on_AbortXfer(self, host, body, packet):
         self.xfer.on_abort(self.circuits[host], body["XferID"][0])
+
+    def _on_TransferRequest(self, host, body, packet):
+        self.transfer.on_request(self.circuits[host], body["TransferInfo"][0])
+
+    def _on_TransferInfo(self, host, body, packet):
+        self.transfer.on_info(self.circuits[host], body["TransferInfo"][0])
+
+    def _on_TransferPacket(self, host, body, packet):
+        self.transfer.on_packet(self.circuits[host], body["TransferData"][0])
+
+    def _on_TransferAbort(self, host, body, packet):
+        self.transfer.on_abort(self.circuits[host], body["TransferInfo"][0])
 
     def _digest(self, window, id1, id2):
         text = "%s:%d:%s:%s" % (self.config.shared_secret, window, id1, id2)
@@ -879,8 +893,9 @@ class Grid:
         if path == "/assets":
             asset_id = uuid.UUID(args["id"])
             data = self._data_argument(args)
-            type_code = args.get("type_code")
-            self.assets[asset_id] = (str(args.get("type", "texture")), data, None if type_code is None else int(type_code))
+            type_code, estate_type = args.get("type_code"), args.get("estate_type")
+            self.assets[asset_id] = (str(args.get("type", "texture")), data, None if type_code is None else int(type_code),
+                                     None if estate_type is None else int(estate_type))
             return {"id": str(asset_id), "size": len(data)}
         if path == "/files":
             self.xfer.files[str(args["name"])] = self._data_argument(args)
@@ -894,6 +909,15 @@ class Grid:
                 await self.wait_until(lambda: any(x.id == int(args["id"]) and x.status in done for x in self.xfer.xfers),
                                       float(args["wait"]))
             return {"xfers": [x.state() for x in self.xfer.xfers]}
+        if path == "/transfer-request":
+            circuit = self.find_circuit(args.get("circuit"))
+            return {"id": self.transfer.request_from_client(circuit, args)}
+        if path == "/transfers":
+            if args.get("wait") and args.get("id"):
+                over = ("done", "complete", "aborted", "refused", "failed")
+                await self.wait_until(lambda: any(str(t.id) == args["id"] and t.status in over
+                                                  for t in self.transfer.transfers), float(args["wait"]))
+            return {"transfers": [t.state() for t in self.transfer.transfers]}
         if path == "/capabilities":
             for name, url in (args.get("add") or {}).items():
                 self.extra_caps[str(name)] = str(url)

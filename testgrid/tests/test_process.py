@@ -26,7 +26,7 @@ class ProcessTest(unittest.TestCase):
             self.assertTrue(all(ports[k] > 0 for k in ("udp_port", "caps_port", "control_port")))
             status, _, body = http("GET", "http://127.0.0.1:%d/status" % ports["control_port"])
             self.assertEqual(status, 200)
-            self.assertEqual(json.loads(body)["templates"], 17)
+            self.assertEqual(json.loads(body)["templates"], 21)
             status, _, body = http("POST", "http://127.0.0.1:%d/nothing" % ports["control_port"], b"{}")
             self.assertEqual(status, 404)
             http("POST", "http://127.0.0.1:%d/stop" % ports["control_port"], b"{}")
