@@ -14,7 +14,7 @@ import math
 import struct
 import uuid
 
-from .template import HIGH, MEDIUM, MULTIPLE, SINGLE, VARIABLE
+from .template import MULTIPLE, SINGLE, VARIABLE
 
 FLAG_ZEROCODED = 0x80
 FLAG_RELIABLE = 0x40

@@ -9,6 +9,7 @@ import socket
 import struct
 import threading
 import time
+import unittest
 import urllib.error
 import urllib.request
 import uuid
@@ -200,3 +201,20 @@ def open_circuit(running, client, code=None):
 
 def pack(fmt, *values):
     return struct.pack(fmt, *values)
+
+
+class GridCase(unittest.TestCase):
+    """A grid and a client for each test; with open_circuit set, the client's circuit is open."""
+
+    settings = {}
+    open_circuit = False
+
+    def setUp(self):
+        self.grid = RunningGrid(**self.settings)
+        self.client = Client(self.grid.ports["udp_port"])
+        if self.open_circuit:
+            open_circuit(self.grid, self.client)
+
+    def tearDown(self):
+        self.client.close()
+        self.grid.stop()

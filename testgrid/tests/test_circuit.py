@@ -10,20 +10,10 @@ import uuid
 from testgrid import codec
 from testgrid.codec import FLAG_RELIABLE, FLAG_RESENT, FLAG_ZEROCODED
 
-from .support import WAIT, Client, RunningGrid, open_circuit, templates
+from .support import WAIT, GridCase, open_circuit, templates
 
 
-class CircuitTestBase(unittest.TestCase):
-    settings = {}
-
-    def setUp(self):
-        self.grid = RunningGrid(**self.settings)
-        self.client = Client(self.grid.ports["udp_port"])
-
-    def tearDown(self):
-        self.client.close()
-        self.grid.stop()
-
+class CircuitTestBase(GridCase):
     def kinds(self):
         return [v["kind"] for v in self.grid.violations()]
 

@@ -4,18 +4,11 @@ import struct
 import unittest
 import uuid
 
-from .support import WAIT, Client, RunningGrid, open_circuit
+from .support import WAIT, GridCase
 
 
-class TransferTest(unittest.TestCase):
-    def setUp(self):
-        self.grid = RunningGrid()
-        self.client = Client(self.grid.ports["udp_port"])
-        open_circuit(self.grid, self.client)
-
-    def tearDown(self):
-        self.client.close()
-        self.grid.stop()
+class TransferTest(GridCase):
+    open_circuit = True
 
     def request(self, transfer_id, source_type, params):
         self.client.send("TransferRequest", {"TransferInfo": [{"TransferID": transfer_id, "ChannelType": 2,

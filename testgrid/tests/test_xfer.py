@@ -4,20 +4,13 @@ import struct
 import unittest
 import uuid
 
-from .support import WAIT, Client, RunningGrid, open_circuit
+from .support import WAIT, GridCase
 
 LAST = 0x80000000
 
 
-class XferTest(unittest.TestCase):
-    def setUp(self):
-        self.grid = RunningGrid()
-        self.client = Client(self.grid.ports["udp_port"])
-        open_circuit(self.grid, self.client)
-
-    def tearDown(self):
-        self.client.close()
-        self.grid.stop()
+class XferTest(GridCase):
+    open_circuit = True
 
     def request(self, xfer_id, filename="", vfile=uuid.UUID(int=0), vtype=-1, big=False):
         self.client.send("RequestXfer", {"XferID": [{"ID": xfer_id, "Filename": filename, "FilePath": 4,
