@@ -5,6 +5,7 @@ it and reads what it received."""
 import asyncio
 import base64
 import collections
+import contextvars
 import hashlib
 import json
 import re
@@ -25,6 +26,9 @@ LOOPBACK = "127.0.0.1"
 SD_CONTENT_TYPE = "application/vxsd+xml"
 PROTOCOL_MESSAGES = ("PacketAck", "StartPingCheck", "CompletePingCheck")
 ASSET_CONTENT_TYPES = {"texture": "image/x-j2c", "mesh": "application/vnd.vx.mesh"}
+# Request headers a test may want to see in the capability log.
+LOGGED_HEADERS = ("content-type", "accept", "range", "x-aervale-udp-listen-port")
+_request_headers = contextvars.ContextVar("request_headers", default=None)
 
 
 class Config:
@@ -588,11 +592,15 @@ class Grid:
 
     def _http_log(self, kind, **extra):
         entry = {"index": len(self.http_log), "kind": kind, "time": self.now()}
+        headers = _request_headers.get()
+        if headers:
+            entry["headers"] = headers
         entry.update(extra)
         self.http_log.append(entry)
         self._notify()
 
     async def _caps_request(self, req):
+        _request_headers.set({k: req.headers[k] for k in LOGGED_HEADERS if k in req.headers})
         m = re.fullmatch(r"/cap/(\w+)/([0-9a-f]+)/?", req.path)
         if not m or m.group(2) != self.token:
             self._http_log("unknown", method=req.method, path=req.path)

@@ -36,6 +36,7 @@ class SeedCapabilityTest(unittest.TestCase):
         self.assertEqual(sd.from_xml(body), {"Extra": "http://127.0.0.1:1/x"})
         log = self.grid.call("/http-log", method="GET")["log"]
         self.assertEqual(log[0]["names"], ["EventQueueGet", "ViewerAsset", "NoSuchCap"])
+        self.assertEqual(log[0]["headers"], {"content-type": "application/vxsd+xml", "accept": "application/vxsd+xml"})
 
     def test_a_request_that_is_not_a_list_of_names_is_refused(self):
         status, _, _ = post_sd(self.grid.ports["seed_capability"], {"EventQueueGet": True})
