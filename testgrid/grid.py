@@ -122,6 +122,7 @@ class Grid:
         self._eq_wakeup = None
         self._eq_generation = 0
         self._stopped = None
+        self.last_internal_error = None
         self.transport = None
         self.caps_server = HTTPServer(self._caps_request, "caps")
         self.control_server = HTTPServer(self._control_request, "control")
@@ -226,8 +227,21 @@ class Grid:
             self.stats["foreign_packets"] += 1
             return
         self.stats["packets_in"] += 1
-        self._check_arrival(data, host)
-        self.faults_in.process(data, lambda d, injected: self._deliver(d, host, injected))
+        try:
+            self._check_arrival(data, host)
+            self.faults_in.process(data, lambda d, injected: self._guarded_deliver(d, host, injected))
+        except Exception as err:  # a fault of the grid must show in its status, not stop its socket
+            self._internal_error("receive", err)
+
+    def _guarded_deliver(self, data, host, injected):
+        try:
+            self._deliver(data, host, injected)
+        except Exception as err:
+            self._internal_error("deliver", err)
+
+    def _internal_error(self, where, err):
+        self.stats["internal_errors"] += 1
+        self.last_internal_error = "%s: %r" % (where, err)
 
     def _check_arrival(self, data, host):
         """Strict checks of a packet as it left the client, before any fault of ours."""
@@ -334,8 +348,7 @@ class Grid:
             try:
                 handler(host, body, packet)
             except Exception as err:  # a fault of ours must not cost the client its packet
-                self.stats["handler_errors"] += 1
-                self.last_handler_error = "%s: %r" % (template.name, err)
+                self._internal_error(template.name, err)
         circuit = self.circuits.get(host)
         if circuit:
             circuit.remember(packet.sequence, packet.reliable)
@@ -532,8 +545,7 @@ class Grid:
             try:
                 self._tick()
             except Exception as err:  # one bad tick must not stop the grid
-                self.stats["tick_errors"] += 1
-                self.last_tick_error = repr(err)
+                self._internal_error("tick", err)
 
     def _tick(self):
         now = self.now()
@@ -822,7 +834,8 @@ class Grid:
                     "circuits": [c.state(self.now()) for c in self.circuits.values()],
                     "records": len(self.records), "violations": len(self.violations),
                     "event_queue": self._eq_state(), "faults": {"in": self.faults_in.state(), "out": self.faults_out.state()},
-                    "stats": dict(self.stats), "template_version": self.templates.version,
+                    "stats": dict(self.stats), "last_internal_error": self.last_internal_error,
+                    "template_version": self.templates.version,
                     "templates": len(self.templates)}
         if path == "/circuit-code":
             code = int(args["code"])

@@ -217,4 +217,6 @@ class GridCase(unittest.TestCase):
 
     def tearDown(self):
         self.client.close()
+        status = self.grid.call("/status", method="GET")
         self.grid.stop()
+        self.assertEqual(status["stats"].get("internal_errors", 0), 0, status["last_internal_error"])
