@@ -32,17 +32,17 @@ class FaultInjector:
         self.held_timer = None
         self.applied = dict.fromkeys(COUNTED + ("silent",), 0)
 
-    def configure(self, spec):
+    def configure(self, options):
         """Adds to the counts and sets the options of a control request."""
-        if spec.get("clear"):
+        if options.get("clear"):
             held = self.held
             applied = self.applied
             self.clear()
             self.held = held
             self.applied = applied
         for key in COUNTED:
-            if key in spec:
-                value = int(spec[key])
+            if key in options:
+                value = int(options[key])
                 if value < 0:
                     raise ValueError("%s must not be negative" % key)
                 self.counts[key] += value
@@ -50,10 +50,10 @@ class FaultInjector:
                           ("corrupt_offset", "corrupt_offset"), ("reorder_window_ms", "reorder_window_ms"),
                           ("duplicate_as_resend", "duplicate_as_resend"), ("silent", "silent"),
                           ("spare_resends", "spare_resends")):
-            if key in spec:
-                setattr(self, attr, spec[key])
-        if "random" in spec:
-            rnd = spec["random"] or {}
+            if key in options:
+                setattr(self, attr, options[key])
+        if "random" in options:
+            rnd = options["random"] or {}
             for key in self.rates:
                 value = float(rnd.get(key, 0.0))
                 if not 0.0 <= value <= 1.0:

@@ -336,9 +336,9 @@ bool VXTestGrid::queueEvents(const boost::json::array& events) const
     return call("/events", {{"events", events}}).ok();
 }
 
-bool VXTestGrid::faults(const boost::json::object& spec) const
+bool VXTestGrid::faults(const boost::json::object& options) const
 {
-    return call("/faults", spec).ok();
+    return call("/faults", options).ok();
 }
 
 bool VXTestGrid::configure(const boost::json::object& settings) const

@@ -64,7 +64,7 @@ public:
     bool sendMessage(const std::string& message, const boost::json::value& body, bool reliable = false,
                      const std::string& circuit = {}) const;
     bool queueEvents(const boost::json::array& events) const;
-    bool faults(const boost::json::object& spec) const;
+    bool faults(const boost::json::object& options) const;
     bool configure(const boost::json::object& settings) const;
     bool storeAsset(const std::string& id, const std::string& type, const std::string& bytes) const;
     // Decoded records of what the grid received, from index since; with count, waits up to

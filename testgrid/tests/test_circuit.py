@@ -243,10 +243,10 @@ class FaultTest(CircuitTestBase):
             ({"delay": 1, "delay_ms": 300}, [2, 1]),
             ({"duplicate": 1, "duplicate_as_resend": False}, [1, 1, 2]),
         ]
-        for spec, expected in cases:
-            with self.subTest(spec=spec):
+        for faults, expected in cases:
+            with self.subTest(faults=faults):
                 self.client.handled.clear()
-                self.grid.call("/faults", dict(spec, direction="out"))
+                self.grid.call("/faults", dict(faults, direction="out"))
                 self.send_two()
                 self.assertTrue(self.client.pump_until(lambda: len(self.serials()) >= len(expected)))
                 self.client.pump(0.05)
