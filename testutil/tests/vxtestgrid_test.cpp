@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -148,6 +149,20 @@ TEST(VXTestGridTest, StartsRoundTripsAndStops)
     EXPECT_FALSE(grid.running());
     EXPECT_FALSE(grid.call("/status").ok());
     grid.stop();
+}
+
+TEST(VXTestGridTest, ReadsTheRepositoryTemplate)
+{
+    if (!std::filesystem::exists(VXTestGrid::repositoryTemplate()))
+    {
+        GTEST_SKIP() << "the project's message template " << VXTestGrid::repositoryTemplate() << " is not in this tree yet";
+    }
+    VXTestGrid grid;
+    std::string error;
+    ASSERT_TRUE(grid.start(&error)) << error;
+    boost::json::object status = grid.status();
+    EXPECT_GT(status.at("templates").as_int64(), 0);
+    EXPECT_EQ(status.at("template_version").as_double(), 2.0);
 }
 
 TEST(VXTestGridTest, StartFailsClearlyWithoutATemplate)
