@@ -386,6 +386,24 @@ bool VXSettingsBase::Validator::verify(VXSD& data, uint32_t flags) const
     return true;
 }
 
+VXSettingsBase::Validator VXSettingsBase::Validator::floatRange(const std::string& name, bool required, double lower,
+                                                                double upper, const VXSD& defval)
+{
+    VXSD range = VXSD::emptyArray();
+    range.append(VXSD(lower));
+    range.append(VXSD(upper));
+    return Validator(
+        name, required, VXSD::TypeReal, [range](VXSD& value, uint32_t flags) { return verifyFloatRange(value, flags, range); },
+        defval);
+}
+
+VXSettingsBase::Validator VXSettingsBase::Validator::vectorMinMax(const std::string& name, bool required,
+                                                                  const VXSD& minvals, const VXSD& maxvals)
+{
+    return Validator(name, required, VXSD::TypeArray, [minvals, maxvals](VXSD& value, uint32_t flags)
+                     { return verifyVectorMinMax(value, flags, minvals, maxvals); });
+}
+
 bool VXSettingsBase::Validator::verifyFloatRange(VXSD& value, uint32_t, const VXSD& range)
 {
     const double real = value.asReal();

@@ -60,6 +60,13 @@ public:
         // writing the default when the key is missing.
         bool verify(VXSD& data, uint32_t flags) const;
 
+        // Validators of a real clamped into [lower, upper] and of an array clamped element by element
+        // (bounds "*" leave an element unchecked).
+        static Validator floatRange(const std::string& name, bool required, double lower, double upper,
+                                    const VXSD& defval = VXSD());
+        static Validator vectorMinMax(const std::string& name, bool required, const VXSD& minvals,
+                                      const VXSD& maxvals);
+
         static bool verifyFloatRange(VXSD& value, uint32_t flags, const VXSD& range);
         static bool verifyVectorMinMax(VXSD& value, uint32_t flags, const VXSD& minvals, const VXSD& maxvals);
         static bool verifyQuaternionNormal(VXSD& value, uint32_t flags);

@@ -49,20 +49,6 @@ VXSD narrowedPrefix(const VXSD& values, size_t count)
     return array;
 }
 
-VXSettingsBase::Validator floatRange(const std::string& key, double lower, double upper)
-{
-    VXSD range = VXSD::emptyArray();
-    range.append(VXSD(lower));
-    range.append(VXSD(upper));
-    return VXSettingsBase::Validator(key, true, VXSD::TypeReal, [range](VXSD& value, uint32_t flags)
-                                     { return VXSettingsBase::Validator::verifyFloatRange(value, flags, range); });
-}
-
-VXSettingsBase::Validator vectorMinMax(const std::string& key, const VXSD& lower, const VXSD& upper)
-{
-    return VXSettingsBase::Validator(key, true, VXSD::TypeArray, [lower, upper](VXSD& value, uint32_t flags)
-                                     { return VXSettingsBase::Validator::verifyVectorMinMax(value, flags, lower, upper); });
-}
 } // namespace
 
 VXSettingsWater::VXSettingsWater() : VXSettingsBase()
@@ -154,18 +140,18 @@ const VXSettingsBase::validation_list_t& VXSettingsWater::validationList()
             }
             return array;
         };
-        list.push_back(floatRange(SETTING_BLUR_MULTIPLIER, -0.5, 0.5));
-        list.push_back(vectorMinMax(SETTING_FOG_COLOR, bounds({0.0, 0.0, 0.0, 1.0}), bounds({1.0, 1.0, 1.0, 1.0})));
-        list.push_back(floatRange(SETTING_FOG_DENSITY, 0.001, 100.0));
-        list.push_back(floatRange(SETTING_FOG_MOD, 0.0, 20.0));
-        list.push_back(floatRange(SETTING_FRESNEL_OFFSET, 0.0, 1.0));
-        list.push_back(floatRange(SETTING_FRESNEL_SCALE, 0.0, 1.0));
+        list.push_back(Validator::floatRange(SETTING_BLUR_MULTIPLIER, true, -0.5, 0.5));
+        list.push_back(Validator::vectorMinMax(SETTING_FOG_COLOR, true, bounds({0.0, 0.0, 0.0, 1.0}), bounds({1.0, 1.0, 1.0, 1.0})));
+        list.push_back(Validator::floatRange(SETTING_FOG_DENSITY, true, 0.001, 100.0));
+        list.push_back(Validator::floatRange(SETTING_FOG_MOD, true, 0.0, 20.0));
+        list.push_back(Validator::floatRange(SETTING_FRESNEL_OFFSET, true, 0.0, 1.0));
+        list.push_back(Validator::floatRange(SETTING_FRESNEL_SCALE, true, 0.0, 1.0));
         list.push_back(Validator(SETTING_NORMAL_MAP, true, VXSD::TypeUUID));
-        list.push_back(vectorMinMax(SETTING_NORMAL_SCALE, bounds({0.0, 0.0, 0.0}), bounds({10.0, 10.0, 10.0})));
-        list.push_back(floatRange(SETTING_SCALE_ABOVE, 0.0, 3.0));
-        list.push_back(floatRange(SETTING_SCALE_BELOW, 0.0, 3.0));
-        list.push_back(vectorMinMax(SETTING_WAVE1_DIR, bounds({-20.0, -20.0}), bounds({20.0, 20.0})));
-        list.push_back(vectorMinMax(SETTING_WAVE2_DIR, bounds({-20.0, -20.0}), bounds({20.0, 20.0})));
+        list.push_back(Validator::vectorMinMax(SETTING_NORMAL_SCALE, true, bounds({0.0, 0.0, 0.0}), bounds({10.0, 10.0, 10.0})));
+        list.push_back(Validator::floatRange(SETTING_SCALE_ABOVE, true, 0.0, 3.0));
+        list.push_back(Validator::floatRange(SETTING_SCALE_BELOW, true, 0.0, 3.0));
+        list.push_back(Validator::vectorMinMax(SETTING_WAVE1_DIR, true, bounds({-20.0, -20.0}), bounds({20.0, 20.0})));
+        list.push_back(Validator::vectorMinMax(SETTING_WAVE2_DIR, true, bounds({-20.0, -20.0}), bounds({20.0, 20.0})));
         return list;
     }();
     return validation;
