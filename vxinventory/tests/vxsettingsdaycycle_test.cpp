@@ -4,8 +4,13 @@
 #include "vxsettingsdaycycle.h"
 
 #include "vxlogcapture.h"
+#include "vxsdserialize.h"
+#include "vxtestutil.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
 
 namespace
 {
@@ -402,4 +407,32 @@ TEST(VXMoneyTransferFlagsTest, GroupPaymentsSetTheSecondBit)
     EXPECT_EQ(makeMoneyTransferFlags(0, true), 2);
     EXPECT_EQ(makeMoneyTransferFlags(1, true), 3);
     EXPECT_EQ(makeMoneyTransferFlags(2, true), 2);
+}
+
+// Seeds of the environment settings fuzz target, written with VX_WRITE_SETTINGS_SEEDS=<folder>: a kind byte
+// (0 sky, 1 water, 2 day) and a map in notation form, from our own writers.
+TEST(VXSettingsSeedTest, WritesFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("VX_WRITE_SETTINGS_SEEDS");
+    if (!folder)
+    {
+        GTEST_SKIP() << "set VX_WRITE_SETTINGS_SEEDS to write the seeds";
+    }
+    auto write = [folder](const std::string& name, char kind, const VXSD& map)
+    {
+        std::ostringstream out;
+        out << kind;
+        VXSDSerialize::toNotation(map, out);
+        ASSERT_TRUE(vxtest::writeFile(std::string(folder) + "/" + name, out.str()));
+    };
+    write("sky-default", '\0', VXSettingsSky::defaults());
+    write("water-default", '\1', VXSettingsWater::defaults());
+    write("day-default", '\2', VXSettingsDay::defaults());
+    VXSD legacy = VXSD::emptyMap();
+    legacy["haze_density"].append(VXSD(2.0));
+    legacy["east_angle"] = VXSD(0.5);
+    legacy["sun_angle"] = VXSD(0.25);
+    legacy["waterFogColor"] = VXSettingsWater::defaults()["water_fog_color"];
+    write("sky-legacy", '\0', legacy);
+    write("water-legacy", '\1', legacy);
 }
