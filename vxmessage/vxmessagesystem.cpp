@@ -156,8 +156,10 @@ void VXMessageSystem::setHandlerFunc(const char* name, VXMessageHandlerFunc hand
 
 bool VXMessageSystem::callHandler(const char* name, bool trustedSource, VXMessageSystem* msg)
 {
-    const char* interned = intern(name);
-    auto found = mTemplatesByName.find(interned);
+    // The name comes from a delivered message: a name the table does not hold names no template either, and
+    // interning it would let a peer fill the table.
+    const char* interned = VXMessageStringTable::getInstance()->findString(name);
+    auto found = interned ? mTemplatesByName.find(interned) : mTemplatesByName.end();
     if (found == mTemplatesByName.end())
     {
         VX_WARNS() << "VXMessageSystem::callHandler: unknown message " << name << VX_ENDL;
