@@ -168,7 +168,9 @@ bool writePrehashSourcesTo(const std::string& folder, float templateVersion)
         std::fprintf(header, "// Interned protocol names, generated from the message string table.\n");
         std::fprintf(header, "#ifndef VX_MESSAGE_PREHASH_H\n#define VX_MESSAGE_PREHASH_H\n");
         writeVersionComment(header, templateVersion);
-        std::fprintf(header, "\n\nextern float const gPrehashVersionNumber;\n\n");
+        // The generated form names the version's type as the protocol's own sources do; the header defines it.
+        std::fprintf(header, "\ntypedef float F32;\n");
+        std::fprintf(header, "\n\nextern F32 const gPrehashVersionNumber;\n\n");
         for (uint32_t i = 0; i < VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS; ++i)
         {
             const char* name = table->getSlot(i);
@@ -194,7 +196,7 @@ bool writePrehashSourcesTo(const std::string& folder, float templateVersion)
     writeVersionComment(source, templateVersion);
     // The includes this tree compiles with.
     std::fprintf(source, "#include \"message_prehash.h\"\n#include \"vxmessagestringtable.h\"\n\n");
-    std::fprintf(source, "\n\nfloat const gPrehashVersionNumber = %.3ff;\n\n", templateVersion);
+    std::fprintf(source, "\n\nF32 const gPrehashVersionNumber = %.3ff;\n\n", templateVersion);
     for (uint32_t i = 0; i < VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS; ++i)
     {
         const char* name = table->getSlot(i);

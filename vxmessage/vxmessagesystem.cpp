@@ -8,6 +8,7 @@
 #include "v3dmath.h"
 #include "v3math.h"
 #include "v4math.h"
+#include "vxapr.h"
 #include "vxerror.h"
 #include "vxmessageconfig.h"
 #include "vxmessagestringtable.h"
@@ -53,6 +54,13 @@ VXMessageSystem::VXMessageSystem(const std::string& templateFile, uint32_t /*por
     mSDBuilder = std::make_unique<VXSDMessageBuilder>();
     mTemplateReader = std::make_unique<VXTemplateMessageReader>(mTemplatesByNumber);
     mSDReader = std::make_unique<VXSDMessageReader>();
+
+    if (!vx_apr_initialized())
+    {
+        // Fatal unless the log control has switched this line off; then the pool is made here.
+        VX_ERRS() << "No APR pool before message system initialization!" << VX_ENDL;
+        vx_init_apr();
+    }
 
     VXMessageSystem* existing = gMessageSystem;
     mMessageTime = existing ? existing->mMessageTime : clockSeconds();

@@ -26,6 +26,9 @@ class VXVector3;
 class VXVector3d;
 class VXVector4;
 
+// The template file the application starts the message system with, in its settings folder.
+constexpr const char* VX_MESSAGE_TEMPLATE_FILE = "message_template.msg";
+
 // Codes handed to exception callbacks.
 enum EMessageException
 {

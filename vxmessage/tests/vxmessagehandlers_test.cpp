@@ -126,6 +126,7 @@ TEST(VXMessageHandlersTest, MessageTimeMovesOnlyWhenAsked)
 
 TEST(VXMessageHandlersTest, StartCallsWaitingCallbacksOnceAndEndForgetsTheSystem)
 {
+    vxtest::aprReady();
     std::vector<int> order;
     gMessageSystem.callWhenSet([&](VXMessageSystem* m) { order.push_back(m ? 1 : -1); });
     gMessageSystem.callWhenSet([&](VXMessageSystem*) { order.push_back(2); });
@@ -150,6 +151,7 @@ TEST(VXMessageHandlersTest, StartCallsWaitingCallbacksOnceAndEndForgetsTheSystem
 
 TEST(VXMessageHandlersTest, UnreadableTemplateFails)
 {
+    vxtest::aprReady();
     vxtest::LogCapture log;
     EXPECT_FALSE(start_messaging_system("/nonexistent/message_template.msg", 0, 1, 0, 0, false, "", false, 5.f, 100.f));
     EXPECT_TRUE(log.contains("Failed to open template: /nonexistent/message_template.msg"));
@@ -176,7 +178,7 @@ TEST(VXMessageHandlersTest, PrehashSourcesListEveryInternedName)
     std::string source = vxtest::readFile(dir.path() / "message_prehash.cpp");
     EXPECT_NE(std::string::npos, header.find("Generated from message template version number 2.000"));
     EXPECT_NE(std::string::npos, header.find("extern char const* const _PREHASH_ObjectData;\n"));
-    EXPECT_NE(std::string::npos, source.find("float const gPrehashVersionNumber = 2.000f;"));
+    EXPECT_NE(std::string::npos, source.find("F32 const gPrehashVersionNumber = 2.000f;"));
     EXPECT_NE(std::string::npos,
               source.find("char const* const _PREHASH_PacketAck = "
                           "VXMessageStringTable::getInstance()->getString(\"PacketAck\");\n"));
