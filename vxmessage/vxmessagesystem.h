@@ -1,12 +1,30 @@
-// VXMessageSystem: field access by name to the message being built and the message being handled.
+// VXMessageSystem: the UDP message system: field access by name, circuits, the socket and its packet queues, the
+// receive loop and sending.
 #pragma once
+
+#include "vxcircuit.h"
+#include "vxhost.h"
+#include "vxnet.h"
+#include "vxpacketring.h"
+#include "vxpounceable.h"
+#include "vxtimer.h"
+#include "vxuuid.h"
+
+#include <boost/fiber/mutex.hpp>
 
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 class VXMessageBuilder;
 class VXMessageReader;
+class VXMessageReaderLock;
+class VXSD;
 class VXTemplateMessageBuilder;
 class VXTemplateMessageReader;
 
@@ -60,7 +78,221 @@ public:
     VXTemplateMessageReader* getTemplateReader() { return mTemplateReader.get(); }
     VXTemplateMessageBuilder* getTemplateBuilder() { return mTemplateBuilder.get(); }
 
+    // ---- Network side: socket, packet queues, circuits, receive loop, sending, admission, trust, logging ----
+
+    // Opens the UDP socket (a failure sets the error state) and the circuit table.
+    VXMessageSystem(const std::string& templatePath, int32_t port, int32_t versionMajor, int32_t versionMinor,
+                    int32_t versionPatch, bool failureIsFatal, float circuitHeartbeatInterval, float circuitTimeout);
+
+    bool isOK() const { return !mError; }
+    int32_t getErrorCode() const { return mErrorCode; }
+    int32_t getListenPort() const { return mPort; }
+    int32_t getSocket() const { return mSocket.mFd; }
+
+    // The message clock: seconds since 1970, refreshed only where asked. Without a message system, the clock.
+    static double getMessageTimeSeconds(bool update = false);
+    static uint64_t getMessageTimeUsecs(bool update = false);
+    // The microsecond clock behind the message time and reliable-packet expiry; tests drive it.
+    static uint64_t clockMicros();
+    static void setClockForTesting(uint64_t (*clock)());
+
+    // Packet intake (the two packet queues) and packet output.
+    int32_t bufferInboundPacket();
+    int32_t fillPacketRings();
+    int32_t readNextPacket(uint8_t* buffer, bool& sequenceChecked);
+    bool shouldDropPacket();
+    bool sendDatagram(const uint8_t* data, int32_t size, const VXHost& host);
+    float getPacketRingLoad() const;
+    void setDropPercentage(float percentage) { mDropPercentage = percentage; }
+    void dropPackets(uint32_t count) { mPacketsToDrop += count; }
+    // The SOCKS 5 UDP relay: while a valid relay host is set, datagrams travel wrapped to and from it.
+    static void setUdpRelayHost(const VXHost& relay);
+    static const VXHost& getUdpRelayHost();
+    static bool isUdpRelayEnabled();
+    const VXPacketRing& getPriorityQueue() const { return mPacketRing[0]; }
+    const VXPacketRing& getOrdinaryQueue() const { return mPacketRing[1]; }
+
+    // The receive loop: one handled message per call, or none waiting.
+    bool checkMessages(VXMessageReaderLock& lock, int64_t frameCount = 0);
+    // When no UDP message was handled, gives the pump one pass and reports whether it delivered a message.
+    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, const std::function<void()>& pumpPass);
+    // Expands a zero-coded packet into the expansion buffer; the on-wire length when it was coded, else 0.
+    int32_t zeroCodeExpand(uint8_t** data, int32_t* dataSize);
+    // Once per frame: transfers, watchdog and pings, resends, owed acknowledgements, denials, count dumps.
+    void processAcks(VXMessageReaderLock& lock, float collectTimeLimit = 0.f);
+    void resetReceiveState();
+    void clearReceiveState() { resetReceiveState(); }
+    const VXHost& getSender() const { return mLastSender; }
+    uint32_t getSenderIP() const { return mLastSender.getAddress(); }
+    uint32_t getSenderPort() const { return mLastSender.getPort(); }
+    const VXHost& getReceivingInterface() const { return mLastReceivingInterface; }
+    uint32_t getCurrentPacketID() const { return mCurrentPacketID; }
+    int32_t getIncomingCompressedSize() const { return mIncomingCompressedSize; }
+
+    // Sending the built message.
+    int32_t sendMessage(const VXHost& host);
+    int32_t sendReliable(const VXHost& host);
+    int32_t sendReliable(const VXHost& host, int32_t retries, bool pingBasedRetry, float timeout,
+                         VXReliableCallback callback, void* callbackData);
+    int32_t sendSemiReliable(const VXHost& host, VXReliableCallback callback, void* callbackData);
+    // Structured-data messages travel over HTTP to the host's "UntrustedSimulatorMessage" capability.
+    int32_t sendMessage(const VXHost& host, const char* name, const VXSD& message);
+    // Posts {"message": name, "body": body} to the capability URL and calls the completion with the result code.
+    typedef std::function<void(const std::string& url, const std::string& name, const VXSD& body,
+                               std::function<void(int32_t)> completion)>
+        UntrustedMessagePoster;
+    static void setUntrustedMessagePoster(UntrustedMessagePoster poster);
+    void setProtection(bool isProtected) { mProtected = isProtected; }
+    bool isProtected() const { return mProtected; }
+    void setOnMainGrid(bool onMainGrid) { mOnMainGrid = onMainGrid; }
+
+    // Circuits.
+    VXCircuit* getCircuit() { return mCircuitTable.get(); }
+    VXCircuitData* findCircuit(const VXHost& host) { return mCircuitTable->findCircuit(host); }
+    bool addCircuitCode(uint32_t code, const VXUUID& session);
+    void enableCircuit(const VXHost& host, bool trusted);
+    void disableCircuit(const VXHost& host);
+    void setMyCircuitCode(uint32_t code) { mOwnCircuitCode = code; }
+    uint32_t getOurCircuitCode() const { return mOwnCircuitCode; }
+    bool hasCircuitCode(uint32_t code) const { return mCircuitCodes.count(code) != 0; }
+    static uint64_t addressKey(const VXHost& host)
+    {
+        return (uint64_t(host.getAddress()) << 32) | uint64_t(host.getPort());
+    }
+    // The handlers of the circuit, ping, acknowledgement, trust and error messages.
+    void registerSystemHandlers();
+    static void processUseCircuitCode(VXMessageSystem* msgsys, void* userData);
+    static void processError(VXMessageSystem* msgsys, void* userData);
+
+    // Trusted circuits.
+    static void setSharedSecret(const std::string& secret);
+    bool generateDigestForWindowNumber(char* digest, uint32_t window, const VXUUID& id1, const VXUUID& id2) const;
+    bool generateDigestForWindowAndUUIDs(char* digest, uint32_t windowSize, const VXUUID& id1,
+                                         const VXUUID& id2) const;
+    bool isMatchingDigestForWindowAndUUIDs(const char* digest, uint32_t windowSize, const VXUUID& id1,
+                                           const VXUUID& id2) const;
+    void sendCreateTrustedCircuit(const VXHost& host, const VXUUID& id1, const VXUUID& id2);
+    void reallySendDenyTrustedCircuit(const VXHost& host);
+    void logTrustedMsgFromUntrustedCircuit(const VXHost& host);
+    void queueDenyTrustedCircuit(const VXHost& host) { mDenyTrustedHosts.insert(host); }
+
+    // Message logging and statistics.
+    void startLogging();
+    void stopLogging();
+    bool getVerboseLog() const { return mVerboseLog; }
+    void logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent, bool acks,
+                     bool sequenceChecked);
+    void logMsgFromInvalidCircuit(const VXHost& host, bool reliable);
+    void dumpReceiveCounts();
+    void dumpPacketRingStats();
+    void dumpPacketToLog();
+    void writeLogSummary(std::ostream& str);
+    void setMaxMessageTime(float seconds) { mMaxMessageTime = seconds; }
+    void setMaxMessageCounts(int32_t count) { mMaxMessageCounts = count; }
+    int32_t getNumMessageCounts() const { return mNumMessageCounts; }
+
+    // Exception callbacks of received data: 1 too short a packet, 2 read past its end, 3 zero-code overflow.
+    typedef void (*VXMsgExceptionFunc)(VXMessageSystem* msgsys, void* data, int32_t code);
+    void setExceptionFunc(int32_t code, VXMsgExceptionFunc func, void* data);
+    bool callExceptionFunc(int32_t code);
+
+    // Traffic counters.
+    uint32_t mPacketsIn = 0;
+    uint32_t mPacketsOut = 0;
+    uint32_t mCompressedPacketsIn = 0;
+    uint32_t mCompressedPacketsOut = 0;
+    uint32_t mReliablePacketsIn = 0;
+    uint32_t mReliablePacketsOut = 0;
+    uint32_t mDroppedPackets = 0;
+    int32_t mResentPackets = 0;
+    int32_t mFailedResendPackets = 0;
+    int32_t mOffCircuitPackets = 0;
+    int32_t mInvalidOnCircuitPackets = 0;
+    uint64_t mUncompressedBytesIn = 0;
+    uint64_t mUncompressedBytesOut = 0;
+    uint64_t mCompressedBytesIn = 0;
+    uint64_t mCompressedBytesOut = 0;
+    uint64_t mTotalBytesIn = 0;
+    uint64_t mTotalBytesOut = 0;
+    int32_t mSendPacketFailures = 0;
+    uint32_t mSocketBytesIn = 0;
+    uint32_t mSocketBytesOut = 0;
+    int32_t mRecentlyDroppedPackets = 0;
+    int32_t mTotalDroppedPackets = 0;
+    int32_t mUnackedListDepth = 0;
+    int32_t mUnackedListSize = 0;
+
 private:
+    friend class VXMessageReaderLock;
+
+    void initNetwork(int32_t port, float heartbeatInterval, float circuitTimeout);
+    void resetTemplateDecodeTimes();
+    // Enters the current message in the message-count list (the caller checks that there is room).
+    void recordMessageCount(bool invalid);
+    // The body of the structured-data message being built.
+    VXSD structuredDataBody() const;
+
+    // Network state.
+    uint8_t mSendBuffer[NET_BUFFER_SIZE];
+    int32_t mSendSize = 0;
+    VXPacketRing mPacketRing[2];
+    bool mSendReliable = false;
+    VXReliableSendParams mReliableParams;
+    bool mVerboseLog = false;
+    bool mProtected = true;
+    bool mOnMainGrid = true;
+    int32_t mPort = 0;
+    // Closes the socket with the message system.
+    struct Socket
+    {
+        ~Socket() { stop_net(mFd); }
+        int32_t mFd = -1;
+    };
+    Socket mSocket;
+    bool mError = false;
+    int32_t mErrorCode = 0;
+    // Replaced by the network constructor with its heartbeat interval and circuit time-out.
+    std::unique_ptr<VXCircuit> mCircuitTable = std::make_unique<VXCircuit>(5.f, 100.f, this);
+    double mLastPacketRingDumpTime = 0.0;
+    float mPacketRingDumpInterval = 60.f;
+    std::map<uint64_t, uint32_t> mCircuitCodeByAddress;
+    std::map<uint32_t, uint64_t> mAddressByCircuitCode;
+    std::map<uint32_t, VXUUID> mCircuitCodes;
+    uint32_t mOwnCircuitCode = 0;
+    std::set<VXHost> mDenyTrustedHosts;
+    bool mFromTrustedService = false;
+    uint8_t mExpansionBuffer[NET_BUFFER_SIZE];
+    uint8_t mReceiveBuffer[NET_BUFFER_SIZE];
+    int32_t mReceiveSize = 0;
+    double mLastResendDumpTime = 0.0;
+    struct MessageCount
+    {
+        uint32_t mMessageNum;
+        int32_t mMessageBytes;
+        bool mInvalid;
+    };
+    static constexpr int32_t MAX_MESSAGE_COUNT_NUM = 1024;
+    MessageCount mMessageCountList[MAX_MESSAGE_COUNT_NUM];
+    int32_t mNumMessageCounts = 0;
+    float mReceiveTime = 0.f;
+    float mMaxMessageTime = 1.f;
+    int32_t mMaxMessageCounts = 200;
+    double mCountPeriodStart = 0.0;
+    double mMessageTime = 0.0;
+    std::map<int32_t, std::pair<VXMsgExceptionFunc, void*>> mExceptionCallbacks;
+    VXTimer mRunTimer;
+    VXHost mLastSender;
+    VXHost mLastReceivingInterface;
+    int32_t mIncomingCompressedSize = 0;
+    uint32_t mCurrentPacketID = 0;
+    float mDropPercentage = 0.f;
+    uint32_t mPacketsToDrop = 0;
+    boost::fibers::mutex mReaderLock;
+    // Scratch area for datagrams wrapped for the SOCKS 5 relay.
+    uint8_t mProxyBuffer[NET_BUFFER_SIZE + 10];
+
+    // ---- End of the network side ----
+
     static const char* intern(const char* name);
 
     std::unique_ptr<VXTemplateMessageBuilder> mTemplateBuilder;
@@ -68,3 +300,27 @@ private:
     VXMessageBuilder* mCurrentBuilder = nullptr;
     VXMessageReader* mCurrentReader = nullptr;
 };
+
+// Holds the message system's reader lock for one network step, with the template reader current.
+class VXMessageReaderLock
+{
+public:
+    explicit VXMessageReaderLock(VXMessageSystem* msgsys);
+    ~VXMessageReaderLock();
+    VXMessageReaderLock(const VXMessageReaderLock&) = delete;
+    VXMessageReaderLock& operator=(const VXMessageReaderLock&) = delete;
+
+    VXMessageSystem* getMessageSystem() const { return mMessageSystem; }
+
+private:
+    VXMessageSystem* mMessageSystem;
+};
+
+// The process's one message system.
+extern VXPounceable<VXMessageSystem*> gMessageSystem;
+
+// Creates the message system, opens its socket and registers its own handlers; false when it is not ready.
+bool start_messaging_system(const std::string& templateName, int32_t port, int32_t versionMajor,
+                            int32_t versionMinor, int32_t versionPatch, bool bDumpPrehash, const std::string& secret,
+                            bool failureIsFatal, float circuitHeartbeatInterval, float circuitTimeout);
+void end_messaging_system(bool printSummary = true);
