@@ -130,24 +130,6 @@ void VXMessageSystem::dumpPacketToLog()
     }
 }
 
-void end_messaging_system(bool printSummary)
-{
-    gTransferManager.cleanup();
-    VXMessageSystem* msgsys = gMessageSystem;
-    if (!msgsys)
-    {
-        return;
-    }
-    msgsys->stopLogging();
-    if (printSummary)
-    {
-        std::ostringstream summary;
-        msgsys->writeLogSummary(summary);
-        VX_INFOS("Messaging") << summary.str() << VX_ENDL;
-    }
-    delete msgsys;
-    gMessageSystem = nullptr;
-}
 
 void VXMessageSystem::recordMessageCount(bool invalid)
 {

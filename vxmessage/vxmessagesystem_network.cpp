@@ -47,19 +47,6 @@ VXHost socks_sender(const uint8_t* header)
 }
 } // namespace
 
-VXMessageSystem::VXMessageSystem(const std::string& templatePath, int32_t port, int32_t versionMajor,
-                                 int32_t versionMinor, int32_t versionPatch, bool failureIsFatal,
-                                 float circuitHeartbeatInterval, float circuitTimeout)
-    : VXMessageSystem()
-{
-    (void)templatePath;
-    (void)versionMajor;
-    (void)versionMinor;
-    (void)versionPatch;
-    (void)failureIsFatal;
-    initNetwork(port, circuitHeartbeatInterval, circuitTimeout);
-}
-
 void VXMessageSystem::initNetwork(int32_t port, float heartbeatInterval, float circuitTimeout)
 {
     mCircuitTable = std::make_unique<VXCircuit>(heartbeatInterval, circuitTimeout, this);
@@ -304,19 +291,6 @@ VXMessageReaderLock::~VXMessageReaderLock()
 {
     mMessageSystem->mCurrentReader = nullptr;
     mMessageSystem->mReaderLock.unlock();
-}
-
-void VXMessageSystem::resetReceiveState()
-{
-    mIncomingCompressedSize = 0;
-    mCurrentPacketID = 0;
-    mLastSender.set(0, 0);
-    mLastReceivingInterface.set(0, 0);
-    if (mCurrentReader)
-    {
-        mCurrentReader->clearMessage();
-    }
-    mFromTrustedService = false;
 }
 
 int32_t VXMessageSystem::zeroCodeExpand(uint8_t** data, int32_t* dataSize)
@@ -636,24 +610,4 @@ void VXMessageSystem::processAcks(VXMessageReaderLock& lock, float collectTimeLi
         mLastResendDumpTime = now;
         mCircuitTable->dumpResendCountAndReset();
     }
-}
-
-void VXMessageSystem::setExceptionFunc(int32_t code, VXMsgExceptionFunc func, void* data)
-{
-    mExceptionCallbacks.erase(code);
-    if (func)
-    {
-        mExceptionCallbacks[code] = {func, data};
-    }
-}
-
-bool VXMessageSystem::callExceptionFunc(int32_t code)
-{
-    auto it = mExceptionCallbacks.find(code);
-    if (it == mExceptionCallbacks.end())
-    {
-        return false;
-    }
-    it->second.first(this, it->second.second, code);
-    return true;
 }
