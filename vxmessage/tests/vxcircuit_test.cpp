@@ -179,7 +179,8 @@ TEST_F(CircuitTest, PingRepliesAndAveraging)
 
     VXCircuitData fresh(mHost, 0, 5.f, 100.f);
     fresh.updateWatchDogTimers(nullptr);
-    EXPECT_FLOAT_EQ(1000.f, fresh.getPingDelayAveraged());
+    // A ping in transit counts a whole ping interval (less a second), capped at 2 s.
+    EXPECT_FLOAT_EQ(2000.f, fresh.getPingDelayAveraged());
     advance(0.1);
     fresh.pingReplyReceived(1);
     EXPECT_EQ(100u, fresh.getPingDelay());
@@ -304,7 +305,6 @@ TEST(VXBandwidthThrottleTest, SetAndSingleLimits)
     EXPECT_FALSE(set.rebalance());
 
     VXBandwidthThrottle single(1000.f);
-    single.recordSend(250.f);
     EXPECT_TRUE(single.wouldOverflow(400.f));
     micros += 200000;
     EXPECT_TRUE(single.wouldOverflow(400.f));

@@ -179,7 +179,7 @@ TEST(VXPacketRingTest, GrowsKeepsAgeOrderAndOverflows)
     EXPECT_EQ(256, ring.getNumSlots());
     auto packet = [](int32_t n)
     {
-        char data[8] = {char(n), char(n >> 8), 0, 0, 0, 0, 0, 0};
+        char data[16] = {char(n), char(n >> 8)};
         return VXPacketBuffer(VXHost(uint32_t(n), 1), data, 7 + n % 3);
     };
     for (int32_t i = 0; i < 128; ++i)

@@ -68,17 +68,24 @@ public:
         to.sin_port = htons(uint16_t(port));
         sendto(mFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     }
-    // The next datagram, or an empty one when none came.
+    // The next datagram other than the circuit's pings ("StartPingCheck", High 1, which the clock driven by the
+    // tests makes due at times of its own), or an empty one when none came.
     std::vector<uint8_t> receive()
     {
-        if (!wait_readable(mFd))
+        for (;;)
         {
-            return {};
+            if (!wait_readable(mFd))
+            {
+                return {};
+            }
+            std::vector<uint8_t> bytes(NET_BUFFER_SIZE);
+            ssize_t size = recv(mFd, bytes.data(), bytes.size(), 0);
+            bytes.resize(size_t(std::max<ssize_t>(size, 0)));
+            if (bytes.size() < 7 || bytes[6] != 1)
+            {
+                return bytes;
+            }
         }
-        std::vector<uint8_t> bytes(NET_BUFFER_SIZE);
-        ssize_t size = recv(mFd, bytes.data(), bytes.size(), 0);
-        bytes.resize(size_t(std::max<ssize_t>(size, 0)));
-        return bytes;
     }
     bool nothingWaiting()
     {
@@ -96,7 +103,7 @@ std::vector<uint8_t> header(uint8_t flags, uint32_t id)
     return {flags, uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 0};
 }
 
-// "TestUnencoded" (High 202): U32 Test0, Variable 1 Test1.
+// "TestUnencoded" (High 202): U32 Test0, Variable 1 Test1 holding "hi".
 std::vector<uint8_t> test_unencoded(uint8_t flags, uint32_t id, uint32_t value)
 {
     std::vector<uint8_t> bytes = header(flags, id);
@@ -105,7 +112,10 @@ std::vector<uint8_t> test_unencoded(uint8_t flags, uint32_t id, uint32_t value)
     {
         bytes.push_back(uint8_t(value >> (8 * i)));
     }
-    bytes.push_back(0);
+    for (uint8_t b : {uint8_t(3), uint8_t('h'), uint8_t('i'), uint8_t(0)})
+    {
+        bytes.push_back(b);
+    }
     return bytes;
 }
 
@@ -124,6 +134,14 @@ struct Results
 {
     std::vector<int32_t> codes;
     static void record(void* data, int32_t result) { static_cast<Results*>(data)->codes.push_back(result); }
+};
+
+// Makes a message system the process's one for a scope.
+struct Current
+{
+    Current(VXMessageSystem* serving, VXMessageSystem* usual) : mUsual(usual) { gMessageSystem = serving; }
+    ~Current() { gMessageSystem = mUsual; }
+    VXMessageSystem* mUsual;
 };
 
 class NetworkTest : public ::testing::Test
@@ -154,6 +172,8 @@ protected:
         {
             wait_readable(system.getSocket());
         }
+        // The reader calls handlers with the process's message system: make it the one being served.
+        Current current(&system, mSystem.get());
         VXMessageReaderLock lock(&system);
         int32_t handled = 0;
         while (system.checkMessages(lock))
@@ -162,9 +182,15 @@ protected:
         }
         return handled;
     }
+    // One network step as the application runs it: the receive loop (which refreshes the message clock), then
+    // the acknowledgement pass.
     void processAcks(VXMessageSystem& system, float collect = 0.f)
     {
+        Current current(&system, mSystem.get());
         VXMessageReaderLock lock(&system);
+        while (system.checkMessages(lock))
+        {
+        }
         system.processAcks(lock, collect);
     }
     void sendTestUnencoded(const VXHost& to, uint32_t value, bool reliable)
@@ -172,7 +198,7 @@ protected:
         mSystem->newMessageFast(intern("TestUnencoded"));
         mSystem->nextBlockFast(intern("TestBlock1"));
         mSystem->addU32Fast(intern("Test0"), value);
-        mSystem->addStringFast(intern("Test1"), "");
+        mSystem->addStringFast(intern("Test1"), "hi");
         if (reliable)
         {
             mSystem->sendReliable(to);
@@ -183,8 +209,10 @@ protected:
         }
     }
 
-    std::unique_ptr<VXMessageSystem> mSystem;
+    // Outlive the message system, whose circuits report to them until it goes.
     Received mReceived;
+    Results mResults;
+    std::unique_ptr<VXMessageSystem> mSystem;
     RawPeer mPeer;
 };
 } // namespace
@@ -309,11 +337,11 @@ TEST_F(NetworkTest, ProtectedSystemRefusesOffCircuitAndTrustedOnUntrusted)
 TEST_F(NetworkTest, ResendsAndTimeOutFollowTheMessageClock)
 {
     mSystem->enableCircuit(mPeer.host(), false);
-    Results results;
+    Results& results = mResults;
     mSystem->newMessageFast(intern("TestUnencoded"));
     mSystem->nextBlockFast(intern("TestBlock1"));
     mSystem->addU32Fast(intern("Test0"), 42);
-    mSystem->addStringFast(intern("Test1"), "");
+    mSystem->addStringFast(intern("Test1"), "hi");
     mSystem->sendReliable(mPeer.host(), 2, false, 3.f, &Results::record, &results);
     EXPECT_EQ(test_unencoded(0x40, 1, 42), mPeer.receive());
 
@@ -333,7 +361,12 @@ TEST_F(NetworkTest, ResendsAndTimeOutFollowTheMessageClock)
     EXPECT_EQ((std::vector<int32_t>{VX_RESULT_TIMED_OUT}), results.codes);
     EXPECT_EQ(1, mSystem->mFailedResendPackets);
 
-    // An acknowledgement appended to an incoming packet completes a reliable send.
+    // An acknowledgement appended to an incoming packet completes a reliable send. (The circuit's pings went out
+    // through the same builder, so the message is built anew.)
+    mSystem->newMessageFast(intern("TestUnencoded"));
+    mSystem->nextBlockFast(intern("TestBlock1"));
+    mSystem->addU32Fast(intern("Test0"), 43);
+    mSystem->addStringFast(intern("Test1"), "hi");
     mSystem->sendReliable(mPeer.host(), 2, false, 3.f, &Results::record, &results);
     std::vector<uint8_t> again = mPeer.receive();
     ASSERT_GE(again.size(), 5u);
@@ -489,6 +522,9 @@ TEST_F(NetworkTest, TwoSystemsOpenACircuitPingAndBecomeTrusted)
     drain(*mSystem);
     drain(*simulator);
     EXPECT_TRUE(simulator->findCircuit(viewerHost)->isTrusted());
+    mSystem->newMessageFast(intern("TestTrusted"));
+    mSystem->nextBlockFast(intern("TestBlock1"));
+    mSystem->addU32Fast(intern("Test0"), 5);
     mSystem->sendMessage(simulatorHost);
     drain(*simulator);
     EXPECT_EQ((std::vector<uint32_t>{5}), simulatorReceived.values);
