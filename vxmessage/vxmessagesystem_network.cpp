@@ -11,6 +11,7 @@
 #include "vxtransfermanager.h"
 #include "vxassetstorage.h"
 #include "vxxfermanager.h"
+#include "vxzerocode.h"
 
 #include <cstring>
 #include <sstream>
@@ -26,7 +27,6 @@ const char* intern(const char* name)
 
 const char* const kUseCircuitCode = intern("UseCircuitCode");
 
-constexpr uint8_t VX_ZERO_CODE_FLAG = 0x80;
 constexpr uint8_t VX_RELIABLE_FLAG = 0x40;
 constexpr uint8_t VX_RESENT_FLAG = 0x20;
 constexpr uint8_t VX_ACK_FLAG = 0x10;
@@ -309,66 +309,13 @@ int32_t VXMessageSystem::zeroCodeExpand(uint8_t** data, int32_t* dataSize)
     ++mCompressedPacketsIn;
     mCompressedBytesIn += uint64_t(inSize);
 
-    int32_t expanded = 0;
-    if (inSize >= 6)
+    // Expands into the fixed expansion buffer; a run that would pass its 8192 bytes leaves no message part.
+    int32_t expanded = vx_zero_code_expand_packet(in, inSize, mExpansionBuffer);
+    if (expanded < 0)
     {
-        memcpy(mExpansionBuffer, in, 6);
-        mExpansionBuffer[0] &= uint8_t(~VX_ZERO_CODE_FLAG);
-        int32_t p = 6;
-        bool overflow = false;
-        int32_t i = 6;
-        while (i < inSize && !overflow)
-        {
-            uint8_t byte = in[i++];
-            if (p > NET_BUFFER_SIZE - 1)
-            {
-                overflow = true;
-                break;
-            }
-            mExpansionBuffer[p++] = byte;
-            if (byte != 0)
-            {
-                continue;
-            }
-            // A zero stands for a run: count bytes of 0 add 256 zeros each, the final count c adds c - 1 more.
-            if (i == inSize)
-            {
-                break;
-            }
-            while (i < inSize && in[i] == 0)
-            {
-                ++i;
-                if (p > NET_BUFFER_SIZE - 256)
-                {
-                    overflow = true;
-                    break;
-                }
-                memset(mExpansionBuffer + p, 0, 256);
-                p += 256;
-            }
-            if (overflow || i >= inSize)
-            {
-                break;
-            }
-            int32_t count = in[i++];
-            if (p > NET_BUFFER_SIZE - count)
-            {
-                overflow = true;
-                break;
-            }
-            memset(mExpansionBuffer + p, 0, size_t(count - 1));
-            p += count - 1;
-        }
-        if (overflow)
-        {
-            VX_WARNS("Messaging") << "attempt to write past reasonable encoded buffer size" << VX_ENDL;
-            callExceptionFunc(3);
-            expanded = 0;
-        }
-        else
-        {
-            expanded = p;
-        }
+        VX_WARNS("Messaging") << "attempt to write past reasonable encoded buffer size" << VX_ENDL;
+        callExceptionFunc(3);
+        expanded = 0;
     }
     *data = mExpansionBuffer;
     *dataSize = expanded;

@@ -538,3 +538,99 @@ TEST_F(NetworkTest, TwoSystemsOpenACircuitPingAndBecomeTrusted)
     gMessageSystem = mSystem.get();
     VXMessageSystem::setSharedSecret("");
 }
+
+TEST_F(NetworkTest, PacketQueuesFileAcknowledgeDropAndPrioritise)
+{
+    mSystem->enableCircuit(mPeer.host(), false);
+    // A medium-frequency number with an empty extra header goes to the priority queue; 0x9E in byte 9 does not.
+    std::vector<uint8_t> priority = header(0x00, 1);
+    for (uint8_t b : {uint8_t(0xFF), uint8_t(0x05), uint8_t(0x01), uint8_t(0x00)})
+    {
+        priority.push_back(b);
+    }
+    std::vector<uint8_t> ordinary = priority;
+    ordinary[4] = 2;
+    ordinary[9] = 0x9E;
+    mPeer.send(priority, mSystem->getListenPort());
+    mPeer.send(ordinary, mSystem->getListenPort());
+    mPeer.send(test_unencoded(0x40, 3, 33), mSystem->getListenPort());
+    mPeer.send({1, 2, 3}, mSystem->getListenPort());
+    int32_t queued = 0;
+    while (queued < 3)
+    {
+        wait_readable(mSystem->getSocket());
+        queued = mSystem->fillPacketRings();
+    }
+    EXPECT_EQ(1, mSystem->getPriorityQueue().getCount());
+    EXPECT_EQ(2, mSystem->getOrdinaryQueue().getCount());
+    // The reliable datagram was acknowledged as it was filed, before any decoding.
+    EXPECT_EQ((std::vector<uint32_t>{3}), mSystem->findCircuit(mPeer.host())->getPendingAcks());
+    // The 3-byte datagram was read and never queued.
+    EXPECT_EQ(1, mSystem->mRecentlyDroppedPackets);
+
+    // With three packets to drop, the next three datagrams of 7 bytes or more never reach a queue.
+    mSystem->dropPackets(3);
+    for (uint32_t id = 4; id < 8; ++id)
+    {
+        mPeer.send(test_unencoded(0x00, id, id), mSystem->getListenPort());
+    }
+    while (queued < 4)
+    {
+        wait_readable(mSystem->getSocket());
+        queued = mSystem->fillPacketRings();
+    }
+    EXPECT_EQ(4, mSystem->mRecentlyDroppedPackets);
+    drain(*mSystem, false);
+    EXPECT_EQ((std::vector<uint32_t>{33, 7}), mReceived.values);
+    EXPECT_FLOAT_EQ(0.f, mSystem->getPacketRingLoad());
+}
+
+TEST_F(NetworkTest, SocksRelayWrapsOutgoingDatagrams)
+{
+    mSystem->enableCircuit(VXHost(inet_addr("10.1.2.3"), 0x3344), false);
+    VXMessageSystem::setUdpRelayHost(mPeer.host());
+    uint32_t before = mSystem->mSocketBytesOut;
+    mSystem->newMessageFast(intern("TestUnencoded"));
+    mSystem->nextBlockFast(intern("TestBlock1"));
+    mSystem->addU32Fast(intern("Test0"), 9);
+    mSystem->addStringFast(intern("Test1"), "hi");
+    int32_t sent = mSystem->sendMessage(VXHost(inet_addr("10.1.2.3"), 0x3344));
+    VXMessageSystem::setUdpRelayHost(VXHost());
+    std::vector<uint8_t> wrapped = mPeer.receive();
+    ASSERT_EQ(size_t(sent) + 10, wrapped.size());
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 1, 10, 1, 2, 3, 0x33, 0x44}),
+              std::vector<uint8_t>(wrapped.begin(), wrapped.begin() + 10));
+    EXPECT_EQ(test_unencoded(0x00, 1, 9), std::vector<uint8_t>(wrapped.begin() + 10, wrapped.end()));
+    EXPECT_EQ(before + uint32_t(sent), mSystem->mSocketBytesOut);
+}
+
+TEST_F(NetworkTest, OwedAcknowledgementsLeaveInPacketAcksOf251)
+{
+    mSystem->enableCircuit(mPeer.host(), false);
+    VXCircuitData* circuit = mSystem->findCircuit(mPeer.host());
+    for (uint32_t id = 1; id <= 600; ++id)
+    {
+        circuit->collectAck(id);
+    }
+    // A collect time above the 2 s limit acts as 2 s: nothing is old enough yet.
+    processAcks(*mSystem, 5.f);
+    EXPECT_EQ(600u, circuit->getPendingAcks().size());
+    processAcks(*mSystem, -1.f);
+    std::vector<size_t> counts;
+    uint32_t next = 1;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<uint8_t> ack = mPeer.receive();
+        ASSERT_GE(ack.size(), 11u);
+        ASSERT_EQ(std::vector<uint8_t>({0xFF, 0xFF, 0xFF, 0xFB}), std::vector<uint8_t>(ack.begin() + 6, ack.begin() + 10));
+        counts.push_back(ack[10]);
+        for (size_t k = 0; k < ack[10]; ++k)
+        {
+            const uint8_t* word = ack.data() + 11 + 4 * k;
+            EXPECT_EQ(next++, uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                                  uint32_t(word[3]) << 24);
+        }
+    }
+    EXPECT_EQ((std::vector<size_t>{251, 251, 98}), counts);
+    EXPECT_TRUE(circuit->getPendingAcks().empty());
+}
