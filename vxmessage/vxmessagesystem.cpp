@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "message_prehash.h"
 #include "v3dmath.h"
@@ -19,6 +20,7 @@
 #include "vxstring.h"
 #include "vxtemplateparser.h"
 #include "vxtimer.h"
+#include "vxtransfermanager.h"
 #include "vxuuid.h"
 
 VXPounceable<VXMessageSystem*> gMessageSystem;
@@ -30,7 +32,7 @@ std::unique_ptr<VXMessageSystem> sMessageSystem;
 
 double clockSeconds()
 {
-    return static_cast<double>(total_time_micros()) / 1000000.0;
+    return static_cast<double>(VXMessageSystem::clockMicros()) / 1000000.0;
 }
 } // namespace
 
@@ -45,9 +47,9 @@ VXMessageSystem::VXMessageSystem()
     mCurrentReader = mTemplateReader.get();
 }
 
-VXMessageSystem::VXMessageSystem(const std::string& templateFile, uint32_t /*port*/, int32_t /*versionMajor*/,
+VXMessageSystem::VXMessageSystem(const std::string& templateFile, uint32_t port, int32_t /*versionMajor*/,
                                  int32_t /*versionMinor*/, int32_t /*versionPatch*/, bool failureIsFatal,
-                                 float /*circuitHeartbeatInterval*/, float /*circuitTimeout*/)
+                                 float circuitHeartbeatInterval, float circuitTimeout)
 {
     loadTemplateFile(templateFile, failureIsFatal);
     mTemplateBuilder = std::make_unique<VXTemplateMessageBuilder>(mTemplatesByName);
@@ -55,15 +57,14 @@ VXMessageSystem::VXMessageSystem(const std::string& templateFile, uint32_t /*por
     mTemplateReader = std::make_unique<VXTemplateMessageReader>(mTemplatesByNumber);
     mSDReader = std::make_unique<VXSDMessageReader>();
 
+    initNetwork(int32_t(port), circuitHeartbeatInterval, circuitTimeout);
+
     if (!vx_apr_initialized())
     {
         // Fatal unless the log control has switched this line off; then the pool is made here.
         VX_ERRS() << "No APR pool before message system initialization!" << VX_ENDL;
         vx_init_apr();
     }
-
-    VXMessageSystem* existing = gMessageSystem;
-    mMessageTime = existing ? existing->mMessageTime : clockSeconds();
 }
 
 VXMessageSystem::~VXMessageSystem()
@@ -534,7 +535,7 @@ uint64_t VXMessageSystem::getMessageTimeUsecs(bool update)
     VXMessageSystem* msg = gMessageSystem;
     if (!msg)
     {
-        return total_time_micros();
+        return VXMessageSystem::clockMicros();
     }
     if (update)
     {
@@ -547,12 +548,13 @@ uint64_t VXMessageSystem::getMessageTimeUsecs(bool update)
 
 bool start_messaging_system(const std::string& templateName, uint32_t port, int32_t versionMajor,
                             int32_t versionMinor, int32_t versionPatch, bool bDumpPrehash,
-                            const std::string& /*secret*/, bool failureIsFatal, float circuitHeartbeatInterval,
+                            const std::string& secret, bool failureIsFatal, float circuitHeartbeatInterval,
                             float circuitTimeout)
 {
     sMessageSystem = std::make_unique<VXMessageSystem>(templateName, port, versionMajor, versionMinor, versionPatch,
                                                        failureIsFatal, circuitHeartbeatInterval, circuitTimeout);
     gMessageSystem = sMessageSystem.get();
+    VXMessageSystem::setSharedSecret(secret);
     VXMessageSystem* msg = gMessageSystem;
     if (!msg)
     {
@@ -577,19 +579,26 @@ bool start_messaging_system(const std::string& templateName, uint32_t port, int3
         VX_INFOS("AppInit") << "Message template version does not match prehash version number" << VX_ENDL;
         VX_INFOS("AppInit") << "Run simulator with -prehash command line option to rebuild prehash data" << VX_ENDL;
     }
-    // Accepted and ignored.
-    msg->setHandlerFunc("RequestTrustedCircuit", [](VXMessageSystem*, void*) {});
+    msg->registerSystemHandlers();
+    gTransferManager.init();
     return true;
 }
 
 void end_messaging_system(bool printSummary)
 {
+    gTransferManager.cleanup();
     VXMessageSystem* msg = gMessageSystem;
     if (!msg)
     {
         return;
     }
-    (void)printSummary;
+    msg->stopLogging();
+    if (printSummary)
+    {
+        std::ostringstream summary;
+        msg->writeLogSummary(summary);
+        VX_INFOS("Messaging") << summary.str() << VX_ENDL;
+    }
     sMessageSystem.reset();
     gMessageSystem = nullptr;
 }

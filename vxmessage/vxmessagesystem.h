@@ -9,14 +9,26 @@
 #include <string>
 #include <vector>
 
+#include <boost/fiber/mutex.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <set>
+
+#include "vxcircuit.h"
 #include "vxhost.h"
 #include "vxmessagetemplate.h"
+#include "vxnet.h"
+#include "vxpacketring.h"
 #include "vxpounceable.h"
+#include "vxtimer.h"
+#include "vxuuid.h"
 #include "vxtemplatemessagebuilder.h"
 #include "vxtemplatemessagereader.h"
 
 class VXMessageBuilder;
 class VXMessageReader;
+class VXMessageReaderLock;
 class VXQuaternion;
 class VXSD;
 class VXSDMessageBuilder;
@@ -196,6 +208,135 @@ public:
     VXSDMessageReader* getSDReader() { return mSDReader.get(); }
     VXSDMessageBuilder* getSDBuilder() { return mSDBuilder.get(); }
 
+    // ---- Network side: socket, packet queues, circuits, receive loop, sending, admission, trust, logging ----
+
+    int32_t getListenPort() const { return mPort; }
+    int32_t getSocket() const { return mSocket.mFd; }
+
+    // The microsecond clock behind the message time and reliable-packet expiry; tests drive it.
+    static uint64_t clockMicros();
+    static void setClockForTesting(uint64_t (*clock)());
+
+    // Packet intake (the two packet queues) and packet output.
+    int32_t bufferInboundPacket();
+    int32_t fillPacketRings();
+    int32_t readNextPacket(uint8_t* buffer, bool& sequenceChecked);
+    bool shouldDropPacket();
+    bool sendDatagram(const uint8_t* data, int32_t size, const VXHost& host);
+    float getPacketRingLoad() const;
+    void setDropPercentage(float percentage) { mDropPercentage = percentage; }
+    void dropPackets(uint32_t count) { mPacketsToDrop += count; }
+    // The SOCKS 5 UDP relay: while a valid relay host is set, datagrams travel wrapped to and from it.
+    static void setUdpRelayHost(const VXHost& relay);
+    static const VXHost& getUdpRelayHost();
+    static bool isUdpRelayEnabled();
+    const VXPacketRing& getPriorityQueue() const { return mPacketRing[0]; }
+    const VXPacketRing& getOrdinaryQueue() const { return mPacketRing[1]; }
+
+    // The receive loop: one handled message per call, or none waiting.
+    bool checkMessages(VXMessageReaderLock& lock, int64_t frameCount = 0);
+    // When no UDP message was handled, gives the pump one pass and reports whether it delivered a message.
+    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, const std::function<void()>& pumpPass);
+    // Expands a zero-coded packet into the expansion buffer; the on-wire length when it was coded, else 0.
+    int32_t zeroCodeExpand(uint8_t** data, int32_t* dataSize);
+    // Once per frame: transfers, watchdog and pings, resends, owed acknowledgements, denials, count dumps.
+    void processAcks(VXMessageReaderLock& lock, float collectTimeLimit = 0.f);
+    void clearReceiveState() { resetReceiveState(); }
+    uint32_t getSenderIP() const { return mLastSender.getAddress(); }
+    uint32_t getSenderPort() const { return mLastSender.getPort(); }
+    const VXHost& getReceivingInterface() const { return mLastReceivingInterface; }
+    uint32_t getCurrentPacketID() const { return mCurrentPacketID; }
+    int32_t getIncomingCompressedSize() const { return mIncomingCompressedSize; }
+
+    // Sending the built message.
+    int32_t sendMessage(const VXHost& host);
+    int32_t sendReliable(const VXHost& host);
+    int32_t sendReliable(const VXHost& host, int32_t retries, bool pingBasedRetry, float timeout,
+                         VXReliableCallback callback, void* callbackData);
+    int32_t sendSemiReliable(const VXHost& host, VXReliableCallback callback, void* callbackData);
+    // Structured-data messages travel over HTTP to the host's "UntrustedSimulatorMessage" capability.
+    int32_t sendMessage(const VXHost& host, const char* name, const VXSD& message);
+    // Posts {"message": name, "body": body} to the capability URL and calls the completion with the result code.
+    typedef std::function<void(const std::string& url, const std::string& name, const VXSD& body,
+                               std::function<void(int32_t)> completion)>
+        UntrustedMessagePoster;
+    static void setUntrustedMessagePoster(UntrustedMessagePoster poster);
+    void setProtection(bool isProtected) { mProtected = isProtected; }
+    bool isProtected() const { return mProtected; }
+    void setOnMainGrid(bool onMainGrid) { mOnMainGrid = onMainGrid; }
+
+    // Circuits.
+    VXCircuit* getCircuit() { return mCircuitTable.get(); }
+    VXCircuitData* findCircuit(const VXHost& host) { return mCircuitTable->findCircuit(host); }
+    bool addCircuitCode(uint32_t code, const VXUUID& session);
+    void enableCircuit(const VXHost& host, bool trusted);
+    void disableCircuit(const VXHost& host);
+    void setMyCircuitCode(uint32_t code) { mOwnCircuitCode = code; }
+    uint32_t getOurCircuitCode() const { return mOwnCircuitCode; }
+    bool hasCircuitCode(uint32_t code) const { return mCircuitCodes.count(code) != 0; }
+    static uint64_t addressKey(const VXHost& host)
+    {
+        return (uint64_t(host.getAddress()) << 32) | uint64_t(host.getPort());
+    }
+    // The handlers of the circuit, ping, acknowledgement, trust and error messages.
+    void registerSystemHandlers();
+    static void processUseCircuitCode(VXMessageSystem* msgsys, void* userData);
+    static void processError(VXMessageSystem* msgsys, void* userData);
+
+    // Trusted circuits.
+    static void setSharedSecret(const std::string& secret);
+    bool generateDigestForWindowNumber(char* digest, uint32_t window, const VXUUID& id1, const VXUUID& id2) const;
+    bool generateDigestForWindowAndUUIDs(char* digest, uint32_t windowSize, const VXUUID& id1,
+                                         const VXUUID& id2) const;
+    bool isMatchingDigestForWindowAndUUIDs(const char* digest, uint32_t windowSize, const VXUUID& id1,
+                                           const VXUUID& id2) const;
+    void sendCreateTrustedCircuit(const VXHost& host, const VXUUID& id1, const VXUUID& id2);
+    void reallySendDenyTrustedCircuit(const VXHost& host);
+    void logTrustedMsgFromUntrustedCircuit(const VXHost& host);
+    void queueDenyTrustedCircuit(const VXHost& host) { mDenyTrustedHosts.insert(host); }
+
+    // Message logging and statistics.
+    void startLogging();
+    void stopLogging();
+    bool getVerboseLog() const { return mVerboseLog; }
+    void logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent, bool acks,
+                     bool sequenceChecked);
+    void logMsgFromInvalidCircuit(const VXHost& host, bool reliable);
+    void dumpReceiveCounts();
+    void dumpPacketRingStats();
+    void dumpPacketToLog();
+    void writeLogSummary(std::ostream& str);
+    void setMaxMessageTime(float seconds) { mMaxMessageTime = seconds; }
+    void setMaxMessageCounts(int32_t count) { mMaxMessageCounts = count; }
+    int32_t getNumMessageCounts() const { return mNumMessageCounts; }
+
+
+    // Traffic counters.
+    uint32_t mPacketsIn = 0;
+    uint32_t mPacketsOut = 0;
+    uint32_t mCompressedPacketsIn = 0;
+    uint32_t mCompressedPacketsOut = 0;
+    uint32_t mReliablePacketsIn = 0;
+    uint32_t mReliablePacketsOut = 0;
+    uint32_t mDroppedPackets = 0;
+    int32_t mResentPackets = 0;
+    int32_t mFailedResendPackets = 0;
+    int32_t mOffCircuitPackets = 0;
+    int32_t mInvalidOnCircuitPackets = 0;
+    uint64_t mUncompressedBytesIn = 0;
+    uint64_t mUncompressedBytesOut = 0;
+    uint64_t mCompressedBytesIn = 0;
+    uint64_t mCompressedBytesOut = 0;
+    uint64_t mTotalBytesIn = 0;
+    uint64_t mTotalBytesOut = 0;
+    int32_t mSendPacketFailures = 0;
+    uint32_t mSocketBytesIn = 0;
+    uint32_t mSocketBytesOut = 0;
+    int32_t mRecentlyDroppedPackets = 0;
+    int32_t mTotalDroppedPackets = 0;
+    int32_t mUnackedListDepth = 0;
+    int32_t mUnackedListSize = 0;
+
     // ---- Receive state ----------------------------------------------------------------------------------------
     bool mVerboseLog = false;
     bool mSendReliable = false;
@@ -206,6 +347,8 @@ public:
     double mMessageTime = 0.0;
 
 private:
+    friend class VXMessageReaderLock;
+
     static const char* intern(const char* name);
 
     // ---- Templates --------------------------------------------------------------------------------------------
@@ -230,7 +373,80 @@ private:
     std::unique_ptr<VXSDMessageReader> mSDReader;
     VXMessageBuilder* mCurrentBuilder = nullptr;
     VXMessageReader* mCurrentReader = nullptr;
+
+    // ---- Network side ----
+    void initNetwork(int32_t port, float heartbeatInterval, float circuitTimeout);
+    void resetTemplateDecodeTimes();
+    // Enters the current message in the message-count list (the caller checks that there is room).
+    void recordMessageCount(bool invalid);
+    // The body of the structured-data message being built.
+    VXSD structuredDataBody() const;
+
+    // Network state.
+    uint8_t mSendBuffer[NET_BUFFER_SIZE];
+    int32_t mSendSize = 0;
+    VXPacketRing mPacketRing[2];
+    VXReliableSendParams mReliableParams;
+    bool mProtected = true;
+    bool mOnMainGrid = true;
+    int32_t mPort = 0;
+    // Closes the socket with the message system.
+    struct Socket
+    {
+        ~Socket() { stop_net(mFd); }
+        int32_t mFd = -1;
+    };
+    Socket mSocket;
+    // Replaced by the network constructor with its heartbeat interval and circuit time-out.
+    std::unique_ptr<VXCircuit> mCircuitTable = std::make_unique<VXCircuit>(5.f, 100.f, this);
+    double mLastPacketRingDumpTime = 0.0;
+    float mPacketRingDumpInterval = 60.f;
+    std::map<uint64_t, uint32_t> mCircuitCodeByAddress;
+    std::map<uint32_t, uint64_t> mAddressByCircuitCode;
+    std::map<uint32_t, VXUUID> mCircuitCodes;
+    uint32_t mOwnCircuitCode = 0;
+    std::set<VXHost> mDenyTrustedHosts;
+    uint8_t mExpansionBuffer[NET_BUFFER_SIZE];
+    uint8_t mReceiveBuffer[NET_BUFFER_SIZE];
+    int32_t mReceiveSize = 0;
+    double mLastResendDumpTime = 0.0;
+    struct MessageCount
+    {
+        uint32_t mMessageNum;
+        int32_t mMessageBytes;
+        bool mInvalid;
+    };
+    static constexpr int32_t MAX_MESSAGE_COUNT_NUM = 1024;
+    MessageCount mMessageCountList[MAX_MESSAGE_COUNT_NUM];
+    int32_t mNumMessageCounts = 0;
+    float mReceiveTime = 0.f;
+    float mMaxMessageTime = 1.f;
+    int32_t mMaxMessageCounts = 200;
+    double mCountPeriodStart = 0.0;
+    VXTimer mRunTimer;
+    float mDropPercentage = 0.f;
+    uint32_t mPacketsToDrop = 0;
+    boost::fibers::mutex mReaderLock;
+    // Scratch area for datagrams wrapped for the SOCKS 5 relay.
+    uint8_t mProxyBuffer[NET_BUFFER_SIZE + 10];
+
 };
+
+// Holds the message system's reader lock for one network step, with the template reader current.
+class VXMessageReaderLock
+{
+public:
+    explicit VXMessageReaderLock(VXMessageSystem* msgsys);
+    ~VXMessageReaderLock();
+    VXMessageReaderLock(const VXMessageReaderLock&) = delete;
+    VXMessageReaderLock& operator=(const VXMessageReaderLock&) = delete;
+
+    VXMessageSystem* getMessageSystem() const { return mMessageSystem; }
+
+private:
+    VXMessageSystem* mMessageSystem;
+};
+
 
 // The process's message system; callWhenSet runs a callback as soon as there is one.
 extern VXPounceable<VXMessageSystem*> gMessageSystem;
