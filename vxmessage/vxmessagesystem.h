@@ -192,6 +192,8 @@ public:
     bool isSendFull(const char* blockName = nullptr);
     bool isSendFullFast(const char* blockName = nullptr);
     bool isTrustedMessage(const std::string& name) const;
+    // Whether the host has a circuit and that circuit is trusted.
+    bool isTrustedSender(const VXHost& host) const;
     const VXHost& getSender() const { return mLastSender; }
     int32_t getCurrentSendSize() const;
     int32_t getReceiveSize() const;

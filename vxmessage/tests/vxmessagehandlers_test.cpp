@@ -1,6 +1,8 @@
 // Tests of the message system's template side: the handler table, bans, exception callbacks, the start-up and
 // callbacks waiting for the message system.
 #include "message_prehash.h"
+#include "vxcircuit.h"
+#include "vxcircuitdata.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
 #include "vxsd.h"
@@ -109,6 +111,14 @@ TEST(VXMessageHandlersTest, ExceptionCallbacksAndTrust)
     EXPECT_EQ(1, seen);
     msg->setExceptionFunc(MX_PACKET_TOO_SHORT, nullptr);
     EXPECT_FALSE(msg->callExceptionFunc(MX_PACKET_TOO_SHORT));
+
+    VXHost peer(0x0100007F, 13001);
+    EXPECT_FALSE(msg->isTrustedSender(peer));
+    VXCircuitData* circuit = msg->getCircuit()->addCircuitData(peer, 0);
+    ASSERT_NE(nullptr, circuit);
+    EXPECT_FALSE(msg->isTrustedSender(peer));
+    circuit->setTrusted(true);
+    EXPECT_TRUE(msg->isTrustedSender(peer));
 
     EXPECT_TRUE(msg->isTrustedMessage("AddCircuitCode"));
     EXPECT_FALSE(msg->isTrustedMessage("UseCircuitCode"));
