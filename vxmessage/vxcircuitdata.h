@@ -7,6 +7,8 @@
 #include "vxtimer.h"
 #include "vxuuid.h"
 
+#include <boost/container/flat_map.hpp>
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -139,7 +141,7 @@ public:
     uint32_t getHighestPacketID() const { return mHighestPacketID; }
     uint32_t getWrapID() const { return mWrapID; }
     const std::map<uint32_t, uint64_t>& getSuspectedLost() const { return mSuspectedLost; }
-    const std::map<uint32_t, uint64_t>& getRecentReliable() const { return mRecentReliable; }
+    const boost::container::flat_map<uint32_t, uint64_t>& getRecentReliable() const { return mRecentReliable; }
     std::vector<uint32_t>& getPendingAcks() { return mPendingAcks; }
     float getFirstAckAge() const { return mFirstAckAge; }
     void clearFirstAckAge() { mFirstAckAge = 0.f; }
@@ -181,7 +183,8 @@ private:
     uint32_t mPingDelay = 1000;
     float mPingDelayAveraged = 1000.f;
     std::map<uint32_t, uint64_t> mSuspectedLost;
-    std::map<uint32_t, uint64_t> mRecentReliable;
+    // Ids mostly arrive in order and leave oldest first: a sorted vector appends without allocating once grown.
+    boost::container::flat_map<uint32_t, uint64_t> mRecentReliable;
     std::vector<uint32_t> mPendingAcks;
     float mFirstAckAge = 0.f;
     std::map<uint32_t, std::unique_ptr<VXReliablePacket>> mUnackedPackets;
