@@ -280,6 +280,15 @@ void VXCircuitData::clearDuplicateList(uint32_t oldestUnacked)
     }
 }
 
+void VXCircuitData::recordReliableReceived(uint32_t id, uint64_t usecs)
+{
+    mRecentReliable[id] = usecs;
+    if (mRecentReliable.size() > MAX_RECENT_RELIABLE)
+    {
+        mRecentReliable.erase(mRecentReliable.begin());
+    }
+}
+
 void VXCircuitData::addReliablePacket(int32_t socket, const uint8_t* buffer, int32_t length,
                                       const VXReliableSendParams* params)
 {

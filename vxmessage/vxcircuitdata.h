@@ -88,7 +88,10 @@ public:
     // Forgets remembered reliable ids older than the peer's oldest unacknowledged one.
     void clearDuplicateList(uint32_t oldestUnacked);
     // Records a reliable id received at the given time (microseconds).
-    void recordReliableReceived(uint32_t id, uint64_t usecs) { mRecentReliable[id] = usecs; }
+    // A peer that never sends its oldest unacknowledged id would let the list grow without end: past its bound the
+    // oldest entry goes.
+    void recordReliableReceived(uint32_t id, uint64_t usecs);
+    static constexpr size_t MAX_RECENT_RELIABLE = 65536;
 
     void addReliablePacket(int32_t socket, const uint8_t* buffer, int32_t length,
                            const VXReliableSendParams* params);

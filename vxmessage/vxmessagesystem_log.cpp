@@ -184,10 +184,12 @@ void VXMessageSystem::dumpReceiveCounts()
         {
             continue;
         }
-        int32_t share = int32_t(std::floor(100.f * msgTemplate->mDecodeTimeThisFrame / mReceiveTime + 0.5f));
+        // A period never measured (time trigger off) has no length: no share rather than an undefined one.
+        float share = mReceiveTime > 0.f ? std::floor(100.f * msgTemplate->mDecodeTimeThisFrame / mReceiveTime + 0.5f)
+                                         : 0.f;
         VX_INFOS("Messaging") << "Num: " << std::setw(3) << msgTemplate->mReceiveCount << " Bytes: " << std::setw(6)
                               << msgTemplate->mReceiveBytes << " Invalid: " << std::setw(3)
-                              << msgTemplate->mReceiveInvalid << " " << msgTemplate->getName() << " " << share << "%"
+                              << msgTemplate->mReceiveInvalid << " " << msgTemplate->getName() << " " << int64_t(share) << "%"
                               << VX_ENDL;
     }
 }
