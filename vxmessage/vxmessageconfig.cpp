@@ -69,9 +69,9 @@ bool VXMessageConfigFile::loadFile()
     const VXSD& data = parsed;
     if (data.type() == VXSD::TypeUndefined)
     {
-        VX_INFOS("AppInit") << "VXMessageConfigFile::loadFile: file missing, ill-formed, or simply undefined; "
-                               "not changing the file"
-                            << VX_ENDL;
+        VX_INFOS("AppInit")
+            << "VXMessageConfigFile::loadFile: file missing, ill-formed, or simply undefined; not changing the file"
+            << VX_ENDL;
         return false;
     }
     mServerDefault = data["serverDefaults"][sServerName].asString();

@@ -23,6 +23,9 @@ public:
     // The interned pointer of the name (at most 63 characters are kept). Interning into a full table is a
     // programming error: the protocol's names fill a fraction of it.
     char* getString(const char* str);
+    // The interned pointer when the name is already in the table, else null; never adds. For names that come
+    // from outside, which must not fill the table.
+    const char* findString(const char* str) const;
 
     uint32_t getUsedCount() const { return mUsed; }
     // The text stored in a slot, or null for a free slot.
@@ -36,6 +39,8 @@ private:
     uint32_t mUsed = 0;
     bool mEmpty[MESSAGE_NUMBER_OF_HASH_BUCKETS];
     char mString[MESSAGE_NUMBER_OF_HASH_BUCKETS][MAX_STRINGS_LENGTH];
+    // Each slot's text length, so that a probe past another name rarely compares texts.
+    uint8_t mLength[MESSAGE_NUMBER_OF_HASH_BUCKETS];
 };
 
 // Writes message_prehash.h and message_prehash.cpp into folder: one constant per interned name in slot order

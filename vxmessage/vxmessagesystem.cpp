@@ -9,6 +9,9 @@
 #include "v3dmath.h"
 #include "v3math.h"
 #include "v4math.h"
+#include "vxapr.h"
+#include "vxcircuit.h"
+#include "vxcircuitdata.h"
 #include "vxerror.h"
 #include "vxmessageconfig.h"
 #include "vxmessagestringtable.h"
@@ -57,6 +60,13 @@ VXMessageSystem::VXMessageSystem(const std::string& templateFile, uint32_t port,
     mSDReader = std::make_unique<VXSDMessageReader>();
 
     initNetwork(int32_t(port), circuitHeartbeatInterval, circuitTimeout);
+
+    if (!vx_apr_initialized())
+    {
+        // Fatal unless the log control has switched this line off; then the pool is made here.
+        VX_ERRS() << "No APR pool before message system initialization!" << VX_ENDL;
+        vx_init_apr();
+    }
 }
 
 VXMessageSystem::~VXMessageSystem()
@@ -157,8 +167,10 @@ void VXMessageSystem::setHandlerFunc(const char* name, VXMessageHandlerFunc hand
 
 bool VXMessageSystem::callHandler(const char* name, bool trustedSource, VXMessageSystem* msg)
 {
-    const char* interned = intern(name);
-    auto found = mTemplatesByName.find(interned);
+    // The name comes from a delivered message: a name the table does not hold names no template either, and
+    // interning it would let a peer fill the table.
+    const char* interned = VXMessageStringTable::getInstance()->findString(name);
+    auto found = interned ? mTemplatesByName.find(interned) : mTemplatesByName.end();
     if (found == mTemplatesByName.end())
     {
         VX_WARNS() << "VXMessageSystem::callHandler: unknown message " << name << VX_ENDL;
@@ -489,6 +501,12 @@ bool VXMessageSystem::isTrustedMessage(const std::string& name) const
     }
     const VXMessageTemplate* msgTemplate = findTemplate(interned);
     return msgTemplate && msgTemplate->getTrust() == MT_TRUST;
+}
+
+bool VXMessageSystem::isTrustedSender(const VXHost& host) const
+{
+    const VXCircuitData* circuit = mCircuitTable ? mCircuitTable->findCircuit(host) : nullptr;
+    return circuit && circuit->isTrusted();
 }
 
 int32_t VXMessageSystem::getCurrentSendSize() const

@@ -38,6 +38,9 @@ class VXVector3;
 class VXVector3d;
 class VXVector4;
 
+// The template file the application starts the message system with, in its settings folder.
+constexpr const char* VX_MESSAGE_TEMPLATE_FILE = "message_template.msg";
+
 // Codes handed to exception callbacks.
 enum EMessageException
 {
@@ -189,6 +192,8 @@ public:
     bool isSendFull(const char* blockName = nullptr);
     bool isSendFullFast(const char* blockName = nullptr);
     bool isTrustedMessage(const std::string& name) const;
+    // Whether the host has a circuit and that circuit is trusted.
+    bool isTrustedSender(const VXHost& host) const;
     const VXHost& getSender() const { return mLastSender; }
     int32_t getCurrentSendSize() const;
     int32_t getReceiveSize() const;

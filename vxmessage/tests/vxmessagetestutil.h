@@ -2,6 +2,7 @@
 // system loaded from it.
 #pragma once
 
+#include "vxapr.h"
 #include "vxerrorcontrol.h"
 #include "vxmessagesystem.h"
 #include "vxtestutil.h"
@@ -44,6 +45,17 @@ template <typename F> std::string fatalMessage(F&& call)
     return std::string();
 }
 
+// The message system starts only after the process's APR pool exists.
+inline void aprReady()
+{
+    static const bool ready = []
+    {
+        vx_init_apr();
+        return true;
+    }();
+    (void)ready;
+}
+
 inline std::string projectTemplateFile()
 {
     return (std::filesystem::path(VX_TEST_DATA_DIR) / ".." / ".." / ".." / "newview" / "app_settings" /
@@ -57,8 +69,9 @@ class TemplateMessageSystem
 {
 public:
     TemplateMessageSystem()
-        : mMessageSystem(std::make_unique<VXMessageSystem>(projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f))
     {
+        aprReady();
+        mMessageSystem = std::make_unique<VXMessageSystem>(projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f);
         gMessageSystem = mMessageSystem.get();
     }
     ~TemplateMessageSystem() { gMessageSystem = nullptr; }

@@ -51,6 +51,7 @@ class SmallSystem
 public:
     SmallSystem()
     {
+        vxtest::aprReady();
         vxtest::writeFile(mDir.file("small.msg"), SMALL_TEMPLATES);
         mMsg = std::make_unique<VXMessageSystem>(mDir.file("small.msg"), 0, 1, 0, 0, true, 5.f, 100.f);
         gMessageSystem = mMsg.get();
