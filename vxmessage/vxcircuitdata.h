@@ -47,8 +47,9 @@ public:
     const char* mMessageName;
 };
 
-// One sent reliable packet that is not yet acknowledged.
-class VXReliablePacket
+// One sent reliable packet that is not yet acknowledged, with the parameters it was sent with (without any: no
+// retries, ping-based, no time-out and no callback).
+class VXReliablePacket : public VXReliableSendParams
 {
 public:
     // The bytes are kept only when the packet may be resent (retries other than 0).
@@ -57,13 +58,6 @@ public:
     VXReliablePacket& operator=(const VXReliablePacket&) = delete;
 
     int32_t mSocket;
-    VXHost mHost;
-    int32_t mRetries;
-    bool mPingBasedRetry;
-    float mTimeout;
-    VXReliableCallback mCallback;
-    void* mCallbackData;
-    const char* mMessageName;
     std::unique_ptr<uint8_t[]> mBuffer;
     int32_t mBufferLength;
     uint32_t mPacketID;

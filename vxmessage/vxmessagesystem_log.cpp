@@ -44,18 +44,34 @@ void VXMessageSystem::stopLogging()
     }
 }
 
-void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent,
-                                  bool acks, bool sequenceChecked)
+void VXMessageSystem::countReceivedMessage(bool invalid)
 {
     if (mNumMessageCounts < MAX_MESSAGE_COUNT_NUM)
     {
-        recordMessageCount(false);
+        recordMessageCount(invalid);
     }
     else
     {
         VX_WARNS("Messaging") << "Got more than " << MAX_MESSAGE_COUNT_NUM << " packets without clearing counts"
                               << VX_ENDL;
     }
+}
+
+std::string VXMessageSystem::receivedLinePrefix(const VXHost& host) const
+{
+    int32_t size = mTemplateReader->getMessageSize();
+    const char* name = mTemplateReader->getMessageName();
+    std::ostringstream line;
+    line << "MSG: <- " << host << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
+                                                 mCurrentPacketID)
+         << (name ? name : "");
+    return line.str();
+}
+
+void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent,
+                                  bool acks, bool sequenceChecked)
+{
+    countReceivedMessage(false);
     if (circuit)
     {
         if (!sequenceChecked)
@@ -66,12 +82,7 @@ void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bo
     }
     if (mVerboseLog)
     {
-        int32_t size = mTemplateReader->getMessageSize();
-        const char* name = mTemplateReader->getMessageName();
-        VX_INFOS("Messaging") << "MSG: <- " << host
-                              << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
-                                                mCurrentPacketID)
-                              << (name ? name : "") << (reliable ? " reliable" : "") << (resent ? " resent" : "")
+        VX_INFOS("Messaging") << receivedLinePrefix(host) << (reliable ? " reliable" : "") << (resent ? " resent" : "")
                               << (acks ? " acks" : "") << VX_ENDL;
     }
 }
@@ -80,22 +91,9 @@ void VXMessageSystem::logMsgFromInvalidCircuit(const VXHost& host, bool reliable
 {
     if (mVerboseLog)
     {
-        int32_t size = mTemplateReader->getMessageSize();
-        const char* name = mTemplateReader->getMessageName();
-        VX_INFOS("Messaging") << "MSG: <- " << host
-                              << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
-                                                mCurrentPacketID)
-                              << (name ? name : "") << (reliable ? " reliable" : "") << " REJECTED" << VX_ENDL;
+        VX_INFOS("Messaging") << receivedLinePrefix(host) << (reliable ? " reliable" : "") << " REJECTED" << VX_ENDL;
     }
-    if (mNumMessageCounts < MAX_MESSAGE_COUNT_NUM)
-    {
-        recordMessageCount(true);
-    }
-    else
-    {
-        VX_WARNS("Messaging") << "Got more than " << MAX_MESSAGE_COUNT_NUM << " packets without clearing counts"
-                              << VX_ENDL;
-    }
+    countReceivedMessage(true);
 }
 
 void VXMessageSystem::dumpPacketRingStats()
