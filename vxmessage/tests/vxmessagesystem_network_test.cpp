@@ -4,6 +4,8 @@
 #include "vxmessagesystem.h"
 
 #include "vxcircuit.h"
+#include "vxmessageconfig.h"
+#include "vxsd.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
 
@@ -818,4 +820,97 @@ TEST_F(NetworkTest, ReceiveCountsDumpOnTheCountTrigger)
     }
     EXPECT_TRUE(log.contains("Num:   2 Bytes:     30 Invalid:   0 TestUnencoded 0%"));
     EXPECT_EQ(0, mSystem->getNumMessageCounts());
+}
+
+TEST_F(NetworkTest, StructuredDataFlavourGoesToTheHttpPosterNotTheSocket)
+{
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir.file("message.xml"), R"(<?xml version="1.0" ?>
+<vxsd><map><key>messages</key><map>
+  <key>TestUnencoded</key><map><key>flavor</key><string>vxsd</string></map>
+</map></map></vxsd>
+)");
+    VXMessageConfig::initClass("viewer", dir.path().string());
+    struct Post
+    {
+        std::string url;
+        std::string name;
+        VXSD body;
+    };
+    std::vector<Post> posts;
+    std::vector<int32_t> completions;
+    VXMessageSystem::setUntrustedMessagePoster(
+        [&](const std::string& url, const std::string& name, const VXSD& body, std::function<void(int32_t)> done)
+        {
+            posts.push_back({url, name, body});
+            if (done)
+            {
+                done(VX_RESULT_OK);
+            }
+        });
+
+    VXHost host = mPeer.host();
+    host.setUntrustedSimulatorCap("http://127.0.0.1:1/cap/usm");
+    mSystem->enableCircuit(host, false);
+    Results& results = mResults;
+    mSystem->newMessageFast(intern("TestUnencoded"));
+    mSystem->nextBlockFast(intern("TestBlock1"));
+    mSystem->addU32Fast(intern("Test0"), 77);
+    mSystem->addStringFast(intern("Test1"), "hi");
+    EXPECT_EQ(1, mSystem->sendReliable(host, 3, false, 1.f, &Results::record, &results));
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ("http://127.0.0.1:1/cap/usm", posts[0].url);
+    EXPECT_EQ("TestUnencoded", posts[0].name);
+    EXPECT_EQ(77, posts[0].body["TestBlock1"][size_t(0)]["Test0"].asInteger());
+    EXPECT_EQ((std::vector<int32_t>{VX_RESULT_OK}), results.codes);
+    EXPECT_TRUE(mPeer.nothingWaiting());
+
+    // Without a capability nothing is posted and the completion is not called.
+    vxtest::LogCapture log;
+    EXPECT_EQ(1, mSystem->sendMessage(mPeer.host(), "TestUnencoded", VXSD()));
+    EXPECT_TRUE(log.contains("sendUntrustedSimulatorMessageCoro called with empty capability!"));
+    EXPECT_EQ(1u, posts.size());
+    EXPECT_EQ(0, mSystem->sendMessage(VXHost(), "TestUnencoded", VXSD()));
+    EXPECT_TRUE(log.contains("trying to send message to invalid host"));
+
+    VXMessageSystem::setUntrustedMessagePoster(nullptr);
+    vxtest::TempDir empty;
+    VXMessageConfig::initClass("viewer", empty.path().string());
+}
+
+TEST_F(NetworkTest, BadDigestsFromOneHostQueueOneDenial)
+{
+    VXMessageSystem::setSharedSecret("ours");
+    mSystem->registerSystemHandlers();
+    mSystem->enableCircuit(mPeer.host(), false);
+    VXUUID peerId;
+    peerId.generate();
+    // "CreateTrustedCircuit" (Low 3): EndPointID, then a 32-byte digest.
+    auto create = [&](uint32_t id, const std::string& digest)
+    {
+        std::vector<uint8_t> packet = header(0x00, id);
+        for (uint8_t b : {uint8_t(0xFF), uint8_t(0xFF), uint8_t(0x00), uint8_t(0x03)})
+        {
+            packet.push_back(b);
+        }
+        packet.insert(packet.end(), peerId.mData, peerId.mData + 16);
+        packet.insert(packet.end(), digest.begin(), digest.end());
+        return packet;
+    };
+    vxtest::LogCapture log;
+    mPeer.send(create(1, std::string(32, 'f')), mSystem->getListenPort());
+    mPeer.send(create(2, std::string(32, 'e')), mSystem->getListenPort());
+    drain(*mSystem);
+    if (!log.contains("Bad digest from known circuit: eeee"))
+    {
+        drain(*mSystem);
+    }
+    EXPECT_TRUE(log.contains("Bad digest from known circuit: ffffffffffffffffffffffffffffffff host: 127.0.0.1:"));
+    processAcks(*mSystem);
+    std::vector<uint8_t> deny = mPeer.receive();
+    ASSERT_GE(deny.size(), 26u);
+    EXPECT_EQ(std::vector<uint8_t>({0xFF, 0xFF, 0x00, 0x04}), std::vector<uint8_t>(deny.begin() + 6, deny.begin() + 10));
+    EXPECT_TRUE(mPeer.nothingWaiting());
+    EXPECT_FALSE(mSystem->findCircuit(mPeer.host())->isTrusted());
+    VXMessageSystem::setSharedSecret("");
 }
