@@ -381,6 +381,10 @@ private:
     void resetTemplateDecodeTimes();
     // Enters the current message in the message-count list (the caller checks that there is room).
     void recordMessageCount(bool invalid);
+    // Records it, or warns when the list is full.
+    void countReceivedMessage(bool invalid);
+    // "MSG: <- ", the host, the three numbers and the name of the message being handled.
+    std::string receivedLinePrefix(const VXHost& host) const;
     // The body of the structured-data message being built.
     VXSD structuredDataBody() const;
 
