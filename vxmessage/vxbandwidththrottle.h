@@ -1,4 +1,4 @@
-// VXBandwidthThrottle: a token bucket counted in bits, and the message time that the throttles read.
+// VXBandwidthThrottle and VXBandwidthThrottleSet: token buckets counted in bits, and the message time they read.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +30,48 @@ private:
     float mRate;
     float mAvailable = 0.f;
     double mLastSendTime;
+};
+
+// Seven limits, one per traffic category of a circuit, rebalanced from idle categories to busy ones.
+class VXBandwidthThrottleSet
+{
+public:
+    enum Category
+    {
+        TC_RESEND = 0,
+        TC_LAND,
+        TC_WIND,
+        TC_CLOUD,
+        TC_TASK,
+        TC_TEXTURE,
+        TC_ASSET,
+        TC_EOF
+    };
+
+    // Nominal rates from the default table, then resetBalance.
+    VXBandwidthThrottleSet();
+
+    bool wouldOverflow(int32_t category, float bits);
+    bool recordSend(int32_t category, float bits);
+    // At most once a second: smooths the history of what each category sent and moves rate from idle and
+    // over-fed categories to busy ones. True when it ran.
+    bool rebalance();
+    void resetBalance();
+
+    float getNominalRate(int32_t category) const { return mNominal[category]; }
+    float getCurrentRate(int32_t category) const { return mCurrent[category]; }
+    float getAvailable(int32_t category) const { return mAvailable[category]; }
+    float getSentHistory(int32_t category) const { return mHistory[category]; }
+
+    static float getDefaultRate(int32_t category);
+    static float getMinimumRate(int32_t category);
+
+private:
+    float mNominal[TC_EOF];
+    float mCurrent[TC_EOF];
+    float mAvailable[TC_EOF];
+    float mSentThisPeriod[TC_EOF];
+    float mHistory[TC_EOF];
+    double mLastSendTime[TC_EOF];
+    double mLastRebalanceTime = 0.0;
 };

@@ -1,6 +1,5 @@
 // Tests of the single throttle and the category set, driven by a message time the test controls.
 #include "vxbandwidththrottle.h"
-#include "vxbandwidththrottleset.h"
 
 #include <gtest/gtest.h>
 
