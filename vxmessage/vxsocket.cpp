@@ -16,7 +16,8 @@
 namespace
 {
 constexpr int32_t kSocketBufferSize = 40000;
-constexpr int64_t kConnectTimeoutMicros = 1000;
+// Long enough for a real server across a network, short enough that a silent one cannot hang the caller.
+constexpr int64_t kConnectTimeoutMicros = 5000000;
 constexpr apr_size_t kReadChunk = 1024;
 } // namespace
 
@@ -139,7 +140,9 @@ bool VXSocket::connectBlocking(uint32_t address, uint16_t port)
 void VXSocket::setBlocking(int64_t timeoutMicros)
 {
     vx_apr_warn_status(apr_socket_timeout_set(mSocket, timeoutMicros));
-    vx_apr_warn_status(apr_socket_opt_set(mSocket, APR_SO_NONBLOCK, 0));
+    // The runtime waits out a time-out only on a non-blocking descriptor (it polls when a call would block);
+    // switching the descriptor to blocking would make every call wait without limit.
+    vx_apr_warn_status(apr_socket_opt_set(mSocket, APR_SO_NONBLOCK, timeoutMicros > 0 ? 1 : 0));
     vx_apr_warn_status(apr_socket_opt_set(mSocket, APR_SO_SNDBUF, kSocketBufferSize));
     vx_apr_warn_status(apr_socket_opt_set(mSocket, APR_SO_RCVBUF, kSocketBufferSize));
 }

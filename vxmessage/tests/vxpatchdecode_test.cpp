@@ -422,8 +422,8 @@ TEST(VXPatchDecodeTest, MatchesTheNumpyReference)
 
 TEST(VXPatchDecodeTest, SeedLayersForTheFuzzer)
 {
-    // Every layer our writer makes decodes to its own patches; with VX_WRITE_FUZZ_CORPUS set to a folder the
-    // layers are also written there as seeds.
+    // Every layer our writer makes decodes to its own patches; with VX_WRITE_FUZZ_CORPUS set to the corpus
+    // folder the layers are also written to its patchdecode/ folder as seeds.
     const char* folder = std::getenv("VX_WRITE_FUZZ_CORPUS");
     int written = 0;
     for (uint32_t size : {16u, 32u})
@@ -449,7 +449,7 @@ TEST(VXPatchDecodeTest, SeedLayersForTheFuzzer)
             {
                 // The fuzz target takes the large-ids flag from the first byte.
                 bytes.insert(bytes.begin(), uint8_t(largeIds));
-                std::ofstream(std::string(folder) + "/layer_" + std::to_string(size) + (largeIds ? "_large" : ""),
+                std::ofstream(std::string(folder) + "/patchdecode/layer_" + std::to_string(size) + (largeIds ? "_large" : ""),
                               std::ios::binary)
                     .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
                 ++written;
