@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "vxsingleton.h"
 
@@ -24,6 +25,8 @@ public:
     char* getString(const char* str);
 
     uint32_t getUsedCount() const { return mUsed; }
+    // The text stored in a slot, or null for a free slot.
+    const char* getSlot(uint32_t slot) const { return mEmpty[slot] ? nullptr : mString[slot]; }
     // The start slot of a name's probe.
     static uint32_t hash(const char* str);
 
@@ -34,3 +37,9 @@ private:
     bool mEmpty[MESSAGE_NUMBER_OF_HASH_BUCKETS];
     char mString[MESSAGE_NUMBER_OF_HASH_BUCKETS][MAX_STRINGS_LENGTH];
 };
+
+// Writes message_prehash.h and message_prehash.cpp into folder: one constant per interned name in slot order
+// (names beginning with "." left out), stamped with the template version. False when a file cannot be written.
+bool writePrehashSourcesTo(const std::string& folder, float templateVersion);
+// The message library's source folder as seen from a build folder two levels down.
+void writePrehashSources();
