@@ -31,6 +31,12 @@ std::vector<int32_t> segmentSizes(VXBufferArray& array)
     return sizes;
 }
 
+// Everything the stream yields until end of file.
+std::string readAll(std::istream& stream)
+{
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
 const VXHeapBuffer& heap(const VXBufferArray& array, size_t index)
 {
     return static_cast<const VXHeapBuffer&>(*array.buffer(index));
@@ -98,13 +104,7 @@ TEST(VXBufferArrayTest, StreamReadsOneChannelAndConsumesIt)
     EXPECT_EQ(2u, array.segmentCount());
     {
         VXBufferStream stream(VXChannelPair(1), &array);
-        std::vector<uint8_t> read;
-        int c;
-        while ((c = stream.get()) != EOF)
-        {
-            read.push_back(uint8_t(c));
-        }
-        EXPECT_EQ(one, read);
+        EXPECT_EQ(std::string(one.begin(), one.end()), readAll(stream));
     }
     // The channel 1 bytes went back to their buffer; channel 2's segment stays.
     EXPECT_EQ(1u, array.segmentCount());
@@ -155,13 +155,7 @@ TEST(VXBufferArrayTest, SplittingAfterTheLastByteLeavesAnEmptySegmentThatReadsSk
     EXPECT_EQ((std::vector<int32_t>{4, 0, 4}), segmentSizes(array));
     EXPECT_EQ(array.endSegment(), array.splitAfterByte(nullptr));
     VXBufferStream stream(VXChannelPair(0), &array);
-    std::string read;
-    int c;
-    while ((c = stream.get()) != EOF)
-    {
-        read.push_back(char(c));
-    }
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), read);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), readAll(stream));
 }
 
 TEST(VXBufferArrayTest, SegmentAfter)
@@ -243,8 +237,7 @@ TEST(VXBufferArrayTest, LongWritesSpanWriteSegmentsAndReadBackThroughTheNextLink
         out << "end";
     }
     VXBufferStream in(second, &array);
-    std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text + "end", read);
+    EXPECT_EQ(text + "end", readAll(in));
     array.setLocking(false);
     EXPECT_EQ(nullptr, array.lockingMutex());
 }

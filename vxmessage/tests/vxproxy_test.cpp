@@ -501,6 +501,25 @@ TEST_F(VXProxyTest, TransfersGoThroughTheProxyOnlyWhileItIsEnabled)
     EXPECT_EQ(CURLE_OK, fetch(http.url(), body));
 }
 
+TEST_F(VXProxyTest, TinyproxyCarriesTransfersAsAWebProxy)
+{
+    const uint16_t port = freePort();
+    vxtest::TempDir dir;
+    const std::string config = (dir.path() / "tinyproxy.conf").string();
+    std::ofstream(config) << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nLogLevel Info\n"
+                          << "MaxClients 10\n";
+    PeerProcess tinyproxy;
+    ASSERT_TRUE(tinyproxy.start({"tinyproxy", "-d", "-c", config}));
+    ASSERT_TRUE(waitForListener(port)) << tinyproxy.output();
+    TinyHttpServer http;
+    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, port, HTTP_PROXY_WEB));
+    std::string body;
+    ASSERT_EQ(CURLE_OK, fetch(http.url(), body));
+    EXPECT_EQ("hello", body);
+    // The proxy saw the request in its absolute form, as a web proxy does.
+    EXPECT_TRUE(tinyproxy.waitForOutput("GET " + http.url())) << tinyproxy.output();
+}
+
 TEST_F(VXProxyTest, MicrosocksChecksCredentialsAndRefusesTheUdpRelay)
 {
     const uint16_t port = freePort();

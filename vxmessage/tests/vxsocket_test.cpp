@@ -66,13 +66,18 @@ protected:
         ASSERT_EQ(APR_SUCCESS, apr_socket_send(mServer->getSocket(), reinterpret_cast<const char*>(bytes.data()),
                                                &length));
         ASSERT_EQ(bytes.size(), length);
-        // Wait (by poll, not by time) until the bytes can be read on the other side.
+        waitReadable(5000000);
+    }
+
+    // Waits (by poll, not by time) until the client's side has something to read or the time-out passes.
+    void waitReadable(int64_t timeoutMicros)
+    {
         apr_pollfd_t poll{};
         poll.desc_type = APR_POLL_SOCKET;
         poll.reqevents = APR_POLLIN;
         poll.desc.s = mClient->getSocket();
         apr_int32_t signalled = 0;
-        apr_poll(&poll, 1, &signalled, 5000000);
+        apr_poll(&poll, 1, &signalled, timeoutMicros);
     }
 
     VXSocket::ptr_t mListener;
@@ -205,12 +210,7 @@ TEST_F(VXSocketTest, PeerCloseIsEndOfStream)
     // The byte and the close may be seen in one call or two.
     for (int call = 0; call < 50 && status == VXIOPipe::STATUS_OK; ++call)
     {
-        apr_pollfd_t poll{};
-        poll.desc_type = APR_POLL_SOCKET;
-        poll.reqevents = APR_POLLIN;
-        poll.desc.s = mClient->getSocket();
-        apr_int32_t signalled = 0;
-        apr_poll(&poll, 1, &signalled, 100000);
+        waitReadable(100000);
         status = run.run();
     }
     EXPECT_EQ(VXIOPipe::STATUS_DONE, status);
