@@ -16,7 +16,7 @@ public:
     {
     }
 
-    bool isOnChannel(int32_t channel) const { return mChannel == channel; }
+    bool onChannel(int32_t channel) const { return mChannel == channel; }
     int32_t getChannel() const { return mChannel; }
     uint8_t* data() const { return mData; }
     int32_t size() const { return mSize; }

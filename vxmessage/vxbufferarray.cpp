@@ -192,7 +192,7 @@ uint8_t* VXBufferArray::seekOnChannel(int32_t channel, uint8_t* start, int32_t d
         {
             for (auto it = mSegments.rbegin(); it != mSegments.rend(); ++it)
             {
-                if (it->isOnChannel(channel))
+                if (it->onChannel(channel))
                 {
                     return it->data() + it->size();
                 }
@@ -202,11 +202,11 @@ uint8_t* VXBufferArray::seekOnChannel(int32_t channel, uint8_t* start, int32_t d
         if (start)
         {
             auto it = findSegment(start);
-            return it != mSegments.end() && it->isOnChannel(channel) ? start : nullptr;
+            return it != mSegments.end() && it->onChannel(channel) ? start : nullptr;
         }
         for (const VXBufferSegment& segment : mSegments)
         {
-            if (segment.isOnChannel(channel))
+            if (segment.onChannel(channel))
             {
                 return segment.data();
             }
@@ -230,7 +230,7 @@ uint8_t* VXBufferArray::seekOnChannel(int32_t channel, uint8_t* start, int32_t d
         {
             from = mSegments.end();
         }
-        else if (!it->isOnChannel(channel))
+        else if (!it->onChannel(channel))
         {
             from = it;
         }
@@ -259,7 +259,7 @@ uint8_t* VXBufferArray::seekOnChannel(int32_t channel, uint8_t* start, int32_t d
     {
         for (auto it = from; it != mSegments.end(); ++it)
         {
-            if (!it->isOnChannel(channel))
+            if (!it->onChannel(channel))
             {
                 continue;
             }
@@ -274,7 +274,7 @@ uint8_t* VXBufferArray::seekOnChannel(int32_t channel, uint8_t* start, int32_t d
     for (auto it = from; it != mSegments.begin();)
     {
         --it;
-        if (!it->isOnChannel(channel))
+        if (!it->onChannel(channel))
         {
             continue;
         }
@@ -292,7 +292,7 @@ std::vector<uint8_t> VXBufferArray::channelBytes(int32_t channel) const
     std::vector<uint8_t> bytes;
     for (const VXBufferSegment& segment : mSegments)
     {
-        if (segment.isOnChannel(channel))
+        if (segment.onChannel(channel))
         {
             bytes.insert(bytes.end(), segment.data(), segment.data() + segment.size());
         }

@@ -82,9 +82,9 @@ VXBufferStreamBuf::int_type VXBufferStreamBuf::underflow()
     }
     // Empty segments of the in channel (left by splitting after a segment's last byte) are dropped on the
     // way: they hold nothing, and a long-lived channel would otherwise gather one per read.
-    while (it != mBuffer->endSegment() && !(it->isOnChannel(mChannels.in()) && it->size() > 0))
+    while (it != mBuffer->endSegment() && !(it->onChannel(mChannels.in()) && it->size() > 0))
     {
-        if (it->isOnChannel(mChannels.in()))
+        if (it->onChannel(mChannels.in()))
         {
             auto empty = it++;
             mBuffer->eraseSegmentAt(empty);

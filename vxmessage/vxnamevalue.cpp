@@ -276,11 +276,8 @@ std::string VXNameValue::printData() const
 
 std::string VXNameValue::printNameValue() const
 {
-    std::string text;
-    for (const char* word : {mName, mStringType, mStringClass, mStringSendto})
-    {
-        text += word;
-        text += ' ';
-    }
-    return text + printData();
+    // Each word is at most 255 characters (the name table keeps no more).
+    char buffer[4 * 256 + 8];
+    std::snprintf(buffer, sizeof(buffer), "%s %s %s %s ", mName, mStringType, mStringClass, mStringSendto);
+    return buffer + printData();
 }

@@ -9,8 +9,6 @@
 #include <apr_network_io.h>
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -24,15 +22,6 @@ constexpr uint8_t kPasswordVersion = 0x01;
 constexpr uint8_t kCommandUdpAssociate = 0x03;
 constexpr uint8_t kAddressIPv4 = 0x01;
 constexpr int64_t kHandshakeTimeoutMicros = 100000;
-
-std::string addressText(uint32_t address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr in{};
-    in.s_addr = address;
-    inet_ntop(AF_INET, &in, text, sizeof(text));
-    return text;
-}
 
 std::string aprText(apr_status_t status)
 {
@@ -215,18 +204,17 @@ const char* VXProxy::statusName(int32_t status)
     }
 }
 
-int32_t VXProxy::startProxy(uint32_t address, uint16_t port)
+int32_t VXProxy::startProxy(const VXHost& server)
 {
-    if (address == 0 || port == 0)
+    if (!server.isValid())
     {
         return SOCKS_INVALID_HOST;
     }
-    mSocksServerAddress = address;
-    mSocksServerPort = port;
+    mSocksServerHost = server;
     stopProxy();
 
     VXSocket::ptr_t channel = VXSocket::create(nullptr, VXSocket::TCP_STREAM, 0);
-    if (channel && !channel->connectBlocking(address, port))
+    if (channel && !channel->connectBlocking(server))
     {
         tcp_close_channel(&channel);
     }
@@ -235,7 +223,7 @@ int32_t VXProxy::startProxy(uint32_t address, uint16_t port)
     {
         return SOCKS_HOST_CONNECT_FAILED;
     }
-    const int32_t status = proxyHandshake(address, port);
+    const int32_t status = proxyHandshake(server);
     if (status != SOCKS_OK)
     {
         stopProxy();
@@ -247,7 +235,7 @@ int32_t VXProxy::startProxy(uint32_t address, uint16_t port)
     return status;
 }
 
-int32_t VXProxy::proxyHandshake(uint32_t address, uint16_t port)
+int32_t VXProxy::proxyHandshake(const VXHost& server)
 {
     int32_t method;
     {
@@ -328,9 +316,8 @@ int32_t VXProxy::proxyHandshake(uint32_t address, uint16_t port)
         return fail("SOCKS 5 server replied with an address type other than IPv4: " + std::to_string(reply[3]),
                     SOCKS_CONNECT_ERROR);
     }
-    mUdpRelayAddress = address;
-    mUdpRelayPort = uint16_t((reply[8] << 8) | reply[9]);
-    VX_INFOS("Proxy") << "SOCKS 5 UDP proxy connected on " << getUdpRelayText() << VX_ENDL;
+    mUdpRelayHost.set(server.getAddress(), uint32_t((reply[8] << 8) | reply[9]));
+    VX_INFOS("Proxy") << "SOCKS 5 UDP proxy connected on " << mUdpRelayHost << VX_ENDL;
     return SOCKS_OK;
 }
 
@@ -350,16 +337,15 @@ void VXProxy::stopProxy()
     }
 }
 
-bool VXProxy::enableHTTPProxy(uint32_t address, uint16_t port, VXHttpProxyType type)
+bool VXProxy::enableHTTPProxy(const VXHost& proxy, VXHttpProxyType type)
 {
-    if (address == 0 || port == 0)
+    if (!proxy.isValid())
     {
         VX_WARNS("Proxy") << "Invalid SOCKS 5 Server" << VX_ENDL;
         return false;
     }
     VXMutexScopedLock lock(&mProxyMutex);
-    mHttpProxyAddress = address;
-    mHttpProxyPort = port;
+    mHttpProxyHost = proxy;
     mHttpProxyType = type;
     mHttpProxyEnabled = true;
     return true;
@@ -409,21 +395,18 @@ int32_t VXProxy::getAuthMethod()
     return mAuthMethod;
 }
 
-std::string VXProxy::getUdpRelayText() const
-{
-    return addressText(mUdpRelayAddress) + ":" + std::to_string(mUdpRelayPort);
-}
-
-size_t VXProxy::wrapUdpDatagram(const uint8_t* payload, size_t size, uint32_t address, uint16_t port, uint8_t* out,
+size_t VXProxy::wrapUdpDatagram(const uint8_t* payload, size_t size, const VXHost& destination, uint8_t* out,
                                 size_t capacity) const
 {
-    return vx_socks5_wrap_datagram(payload, size, address, port, out, capacity);
+    return vx_socks5_wrap_datagram(payload, size, destination.getAddress(), uint16_t(destination.getPort()), out,
+                                   capacity);
 }
 
-bool VXProxy::unwrapUdpDatagram(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort,
+bool VXProxy::unwrapUdpDatagram(const uint8_t* data, size_t size, const VXHost& sender,
                                 VXSocks5Datagram& datagram) const
 {
-    return vx_socks5_unwrap_datagram(data, size, fromAddress, fromPort, mUdpRelayAddress, mUdpRelayPort, datagram);
+    return vx_socks5_unwrap_datagram(data, size, sender.getAddress(), uint16_t(sender.getPort()),
+                                     mUdpRelayHost.getAddress(), uint16_t(mUdpRelayHost.getPort()), datagram);
 }
 
 void VXProxy::applyProxySettings(CURL* handle)
@@ -438,9 +421,9 @@ void VXProxy::applyProxySettings(CURL* handle)
     {
         return;
     }
-    const std::string host = addressText(proxy->mHttpProxyAddress);
+    const std::string host = proxy->mHttpProxyHost.getAddressText();
     checkCurl(curl_easy_setopt(handle, CURLOPT_PROXY, host.c_str()), CURLOPT_PROXY);
-    checkCurl(curl_easy_setopt(handle, CURLOPT_PROXYPORT, long(proxy->mHttpProxyPort)), CURLOPT_PROXYPORT);
+    checkCurl(curl_easy_setopt(handle, CURLOPT_PROXYPORT, long(proxy->mHttpProxyHost.getPort())), CURLOPT_PROXYPORT);
     if (proxy->mHttpProxyType == HTTP_PROXY_WEB)
     {
         checkCurl(curl_easy_setopt(handle, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP)), CURLOPT_PROXYTYPE);

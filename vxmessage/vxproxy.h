@@ -2,6 +2,7 @@
 // relayed datagrams, and the proxy options set on HTTP transfers.
 #pragma once
 
+#include "vxhost.h"
 #include "vxmutex.h"
 #include "vxsingleton.h"
 #include "vxsocket.h"
@@ -66,22 +67,12 @@ class VXProxy : public VXSingleton<VXProxy>
     VX_SINGLETON(VXProxy);
 
 public:
-    // Hosts are IPv4 addresses in network byte order with a port in host order; the template forms take any
-    // host value with getAddress() and getPort().
-    int32_t startProxy(uint32_t address, uint16_t port);
-    template <class Host>
-    int32_t startProxy(const Host& host)
-    {
-        return startProxy(uint32_t(host.getAddress()), uint16_t(host.getPort()));
-    }
+    // Ends any earlier relay, connects to the SOCKS 5 server and asks it for a UDP association.
+    int32_t startProxy(const VXHost& server);
     void stopProxy();
 
-    bool enableHTTPProxy(uint32_t address, uint16_t port, VXHttpProxyType type);
-    template <class Host>
-    bool enableHTTPProxy(const Host& host, VXHttpProxyType type)
-    {
-        return enableHTTPProxy(uint32_t(host.getAddress()), uint16_t(host.getPort()), type);
-    }
+    // False (changing nothing) for a host without address or port.
+    bool enableHTTPProxy(const VXHost& proxy, VXHttpProxyType type);
     void disableHTTPProxy();
     bool isHTTPProxyEnabled() const { return mHttpProxyEnabled; }
 
@@ -93,17 +84,13 @@ public:
     int32_t getAuthMethod();
 
     static bool isUdpRelayEnabled() { return sUdpRelayEnabled; }
-    uint32_t getUdpRelayAddress() const { return mUdpRelayAddress; }
-    uint16_t getUdpRelayPort() const { return mUdpRelayPort; }
-    // "a.b.c.d:port" of the relay.
-    std::string getUdpRelayText() const;
+    const VXHost& getUdpRelayHost() const { return mUdpRelayHost; }
 
-    // The datagram wrapped for the relay (see vx_socks5_wrap_datagram).
-    size_t wrapUdpDatagram(const uint8_t* payload, size_t size, uint32_t address, uint16_t port, uint8_t* out,
+    // The datagram for the destination wrapped for the relay (see vx_socks5_wrap_datagram).
+    size_t wrapUdpDatagram(const uint8_t* payload, size_t size, const VXHost& destination, uint8_t* out,
                            size_t capacity) const;
-    // A datagram received from (fromAddress, fromPort) unwrapped, when it came from the current relay.
-    bool unwrapUdpDatagram(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort,
-                           VXSocks5Datagram& datagram) const;
+    // A datagram received from the sender unwrapped, when the sender is the current relay.
+    bool unwrapUdpDatagram(const uint8_t* data, size_t size, const VXHost& sender, VXSocks5Datagram& datagram) const;
 
     // Called by the HTTP layer while it prepares a transfer that uses the application proxy; touches the
     // handle only while the HTTP proxy is enabled. Safe on the HTTP service thread.
@@ -116,20 +103,17 @@ private:
     ~VXProxy() override;
     void initSingleton() override;
 
-    int32_t proxyHandshake(uint32_t address, uint16_t port);
+    int32_t proxyHandshake(const VXHost& server);
 
     static bool sUdpRelayEnabled;
     static std::atomic<VXProxy*> sInstance;
 
     std::atomic<bool> mHttpProxyEnabled{false};
     VXMutex mProxyMutex;
-    uint32_t mUdpRelayAddress = 0;
-    uint16_t mUdpRelayPort = 0;
-    uint32_t mSocksServerAddress = 0;
-    uint16_t mSocksServerPort = 0;
+    VXHost mUdpRelayHost;
+    VXHost mSocksServerHost;
     VXSocket::ptr_t mControlChannel;
-    uint32_t mHttpProxyAddress = 0;
-    uint16_t mHttpProxyPort = 0;
+    VXHost mHttpProxyHost;
     VXHttpProxyType mHttpProxyType = HTTP_PROXY_SOCKS;
     int32_t mAuthMethod = 0;
     std::string mSocksUserName;

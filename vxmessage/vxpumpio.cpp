@@ -29,11 +29,17 @@ std::string pointerText(const void* p)
 
 // A condition owns its client id; its address stays put because conditions live in a list, and the pump
 // reads the ids out of the returned descriptors right after each poll.
-struct VXPumpIOPollCondition
+struct VXPumpIO::PollCondition
 {
     VXIOPipe::ptr_t pipe;
     apr_pollfd_t descriptor;
     int32_t clientID;
+};
+
+struct VXPumpIO::ChainLink
+{
+    VXIOPipe::ptr_t pipe;
+    VXChannelPair channels;
 };
 
 struct VXPumpIO::ChainRecord
@@ -43,15 +49,10 @@ struct VXPumpIO::ChainRecord
     bool hasCurlRequest = false;
     VXFrameTimer timer;
     size_t head = 0;
-    struct Link
-    {
-        VXIOPipe::ptr_t pipe;
-        VXChannelPair channels;
-    };
-    std::vector<Link> links;
+    std::vector<ChainLink> links;
     VXIOPipe::buffer_ptr_t data;
     VXSD context;
-    std::list<VXPumpIOPollCondition> conditions;
+    std::list<PollCondition> conditions;
 
     bool headAtEnd() const { return head >= links.size(); }
     void setTimeout(float seconds)
@@ -159,7 +160,7 @@ bool VXPumpIO::setConditional(VXIOPipe* pipe, const apr_pollfd_t* poll)
     {
         return false;
     }
-    std::list<VXPumpIOPollCondition>& conditions = mCurrentChain->conditions;
+    std::list<PollCondition>& conditions = mCurrentChain->conditions;
     for (auto it = conditions.begin(); it != conditions.end();)
     {
         if (it->pipe.get() == pipe)
@@ -174,7 +175,7 @@ bool VXPumpIO::setConditional(VXIOPipe* pipe, const apr_pollfd_t* poll)
     }
     if (poll)
     {
-        VXPumpIOPollCondition& condition = conditions.emplace_back();
+        PollCondition& condition = conditions.emplace_back();
         condition.pipe = pipe;
         condition.descriptor = *poll;
         condition.descriptor.rtnevents = 0;
@@ -217,7 +218,7 @@ void VXPumpIO::rebuildPollset()
         {
             for (ChainRecord& chain : mRunningChains)
             {
-                for (VXPumpIOPollCondition& condition : chain.conditions)
+                for (PollCondition& condition : chain.conditions)
                 {
                     vx_apr_warn_status(apr_pollset_add(mPollset, &condition.descriptor));
                 }
@@ -271,7 +272,7 @@ void VXPumpIO::pump(int32_t pollTimeout)
         }
         else if (chain.hasCurlRequest)
         {
-            for (const ChainRecord::Link& link : chain.links)
+            for (const ChainLink& link : chain.links)
             {
                 if (!link.pipe->isUsable())
                 {
@@ -289,7 +290,7 @@ void VXPumpIO::pump(int32_t pollTimeout)
             }
             else if (!signalled.empty())
             {
-                for (VXPumpIOPollCondition& condition : chain.conditions)
+                for (PollCondition& condition : chain.conditions)
                 {
                     auto found = signalled.find(condition.clientID);
                     if (found == signalled.end())
@@ -348,7 +349,7 @@ void VXPumpIO::processChain(ChainRecord& chain)
     bool needProcessSignaled = false;
     for (size_t i = chain.head; i < chain.links.size(); ++i)
     {
-        ChainRecord::Link& link = chain.links[i];
+        ChainLink& link = chain.links[i];
         const VXIOPipe::PipeStatus status = link.pipe->process(link.channels, chain.data, chain.eos, chain.context, this);
         switch (status)
         {

@@ -18,6 +18,8 @@ class VXPumpIO
 {
 public:
     typedef std::vector<VXIOPipe::ptr_t> chain_t;
+    struct ChainLink;
+    struct PollCondition;
     struct ChainRecord;
 
     static constexpr float DEFAULT_CHAIN_EXPIRY_SECS = 30.f;

@@ -4,14 +4,13 @@
 #include "vxapr.h"
 #include "vxbufferarray.h"
 #include "vxerror.h"
+#include "vxhost.h"
 #include "vxpumpio.h"
 
 #include <apr_errno.h>
 #include <apr_network_io.h>
 #include <apr_poll.h>
 #include <apr_pools.h>
-
-#include <arpa/inet.h>
 
 namespace
 {
@@ -113,18 +112,15 @@ VXSocket::ptr_t VXSocket::adopt(apr_socket_t* socket, apr_pool_t* pool)
     return result;
 }
 
-bool VXSocket::connectBlocking(uint32_t address, uint16_t port)
+bool VXSocket::connectBlocking(const VXHost& host)
 {
-    if (address == 0 || port == 0 || !mSocket)
+    if (host.getAddress() == 0 || host.getPort() == 0 || !mSocket)
     {
         return false;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr in{};
-    in.s_addr = address;
-    inet_ntop(AF_INET, &in, text, sizeof(text));
     apr_sockaddr_t* peer = nullptr;
-    if (vx_apr_warn_status(apr_sockaddr_info_get(&peer, text, APR_UNSPEC, port, 0, mPool)))
+    if (vx_apr_warn_status(apr_sockaddr_info_get(&peer, host.getAddressText().c_str(), APR_UNSPEC,
+                                                 apr_port_t(host.getPort()), 0, mPool)))
     {
         return false;
     }

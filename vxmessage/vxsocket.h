@@ -10,6 +10,8 @@
 struct apr_pool_t;
 struct apr_socket_t;
 
+class VXHost;
+
 class VXSocket
 {
 public:
@@ -32,15 +34,9 @@ public:
     VXSocket(const VXSocket&) = delete;
     VXSocket& operator=(const VXSocket&) = delete;
 
-    // Connects to an IPv4 address (network byte order) and port with a short time-out, then returns to
-    // non-blocking mode. False without address, port or socket, or when resolution or the connection fails.
-    bool connectBlocking(uint32_t address, uint16_t port);
-    // Any host value with getAddress() (network order) and getPort().
-    template <class Host>
-    bool connectBlocking(const Host& host)
-    {
-        return connectBlocking(uint32_t(host.getAddress()), uint16_t(host.getPort()));
-    }
+    // Connects with a bounded time-out, then returns to non-blocking mode. False without address, port or
+    // socket, or when resolution or the connection fails.
+    bool connectBlocking(const VXHost& host);
 
     void setBlocking(int64_t timeoutMicros);
     void setNonBlocking();

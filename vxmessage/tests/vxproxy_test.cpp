@@ -386,11 +386,11 @@ TEST(VXSocks5DatagramTest, WrapsForTheRelayAndUnwrapsOnlyWhatTheRelaySent)
 TEST_F(VXProxyTest, InvalidHostChangesNothing)
 {
     ScriptedSocksServer server({{3, kGrantedNoAuth}, {10, associateReply(9000)}});
-    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(kLoopback, server.port()));
-    EXPECT_EQ(SOCKS_INVALID_HOST, mProxy->startProxy(kLoopback, 0));
-    EXPECT_EQ(SOCKS_INVALID_HOST, mProxy->startProxy(0, 1080));
+    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(VXHost(kLoopback, server.port())));
+    EXPECT_EQ(SOCKS_INVALID_HOST, mProxy->startProxy(VXHost(kLoopback, 0)));
+    EXPECT_EQ(SOCKS_INVALID_HOST, mProxy->startProxy(VXHost(0, 1080)));
     EXPECT_TRUE(VXProxy::isUdpRelayEnabled());
-    EXPECT_EQ("127.0.0.1:9000", mProxy->getUdpRelayText());
+    EXPECT_EQ("127.0.0.1:9000", mProxy->getUdpRelayHost().getAddressAndPort());
     mProxy->stopProxy();
     EXPECT_FALSE(VXProxy::isUdpRelayEnabled());
 }
@@ -399,9 +399,8 @@ TEST_F(VXProxyTest, HandshakeBytesAndTheGrantedRelay)
 {
     ScriptedSocksServer server({{3, kGrantedNoAuth}, {10, associateReply(9000)}});
     vxtest::LogCapture log;
-    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(kLoopback, server.port()));
-    EXPECT_EQ(kLoopback, mProxy->getUdpRelayAddress());
-    EXPECT_EQ(9000, mProxy->getUdpRelayPort());
+    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(VXHost(kLoopback, server.port())));
+    EXPECT_EQ(VXHost(kLoopback, 9000), mProxy->getUdpRelayHost());
     EXPECT_TRUE(log.contains("SOCKS 5 UDP proxy connected on 127.0.0.1:9000"));
     mProxy->stopProxy();
     const auto received = server.received();
@@ -413,7 +412,7 @@ TEST_F(VXProxyTest, HandshakeBytesAndTheGrantedRelay)
 TEST_F(VXProxyTest, ServerChoosingPasswordGetsTheStoredCredentials)
 {
     ScriptedSocksServer server({{3, {5, 2}}, {3, {1, 0}}, {10, associateReply(9000)}});
-    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(kLoopback, server.port()));
+    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(VXHost(kLoopback, server.port())));
     mProxy->stopProxy();
     const auto received = server.received();
     ASSERT_EQ(3u, received.size());
@@ -446,14 +445,14 @@ TEST_F(VXProxyTest, ProtocolFailures)
     for (const Case& c : cases)
     {
         ScriptedSocksServer server(c.script);
-        mProxy->enableHTTPProxy(kLoopback, server.port(), HTTP_PROXY_SOCKS);
+        mProxy->enableHTTPProxy(VXHost(kLoopback, server.port()), HTTP_PROXY_SOCKS);
         vxtest::LogCapture log;
-        EXPECT_EQ(c.status, mProxy->startProxy(kLoopback, server.port())) << c.name;
+        EXPECT_EQ(c.status, mProxy->startProxy(VXHost(kLoopback, server.port()))) << c.name;
         EXPECT_TRUE(log.contains(c.warning)) << c.name << "\n" << log.text();
         EXPECT_FALSE(VXProxy::isUdpRelayEnabled()) << c.name;
         EXPECT_FALSE(mProxy->isHTTPProxyEnabled()) << c.name;
     }
-    EXPECT_EQ(SOCKS_HOST_CONNECT_FAILED, mProxy->startProxy(kLoopback, freePort()));
+    EXPECT_EQ(SOCKS_HOST_CONNECT_FAILED, mProxy->startProxy(VXHost(kLoopback, freePort())));
 }
 
 TEST_F(VXProxyTest, CredentialLengths)
@@ -475,12 +474,12 @@ TEST_F(VXProxyTest, CredentialLengths)
 TEST_F(VXProxyTest, StopKeepsAWebProxyAndDropsASocksOne)
 {
     vxtest::LogCapture log;
-    EXPECT_FALSE(mProxy->enableHTTPProxy(0, 8080, HTTP_PROXY_WEB));
+    EXPECT_FALSE(mProxy->enableHTTPProxy(VXHost(0, 8080), HTTP_PROXY_WEB));
     EXPECT_TRUE(log.contains("Invalid SOCKS 5 Server"));
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, 8080, HTTP_PROXY_WEB));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, 8080), HTTP_PROXY_WEB));
     mProxy->stopProxy();
     EXPECT_TRUE(mProxy->isHTTPProxyEnabled());
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, 1080, HTTP_PROXY_SOCKS));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, 1080), HTTP_PROXY_SOCKS));
     mProxy->stopProxy();
     EXPECT_FALSE(mProxy->isHTTPProxyEnabled());
 }
@@ -494,7 +493,7 @@ TEST_F(VXProxyTest, TransfersGoThroughTheProxyOnlyWhileItIsEnabled)
     EXPECT_EQ("hello", body);
     // A web proxy where nothing listens: the transfer now fails on the proxy.
     const uint16_t nowhere = freePort();
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, nowhere, HTTP_PROXY_WEB));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, nowhere), HTTP_PROXY_WEB));
     body.clear();
     EXPECT_EQ(CURLE_COULDNT_CONNECT, fetch(http.url(), body));
     mProxy->disableHTTPProxy();
@@ -512,7 +511,7 @@ TEST_F(VXProxyTest, TinyproxyCarriesTransfersAsAWebProxy)
     ASSERT_TRUE(tinyproxy.start({"tinyproxy", "-d", "-c", config}));
     ASSERT_TRUE(waitForListener(port)) << tinyproxy.output();
     TinyHttpServer http;
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, port, HTTP_PROXY_WEB));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, port), HTTP_PROXY_WEB));
     std::string body;
     ASSERT_EQ(CURLE_OK, fetch(http.url(), body));
     EXPECT_EQ("hello", body);
@@ -533,16 +532,16 @@ TEST_F(VXProxyTest, MicrosocksChecksCredentialsAndRefusesTheUdpRelay)
 
     // Wrong password: the handshake fails, and so does a transfer through the proxy.
     ASSERT_TRUE(mProxy->setAuthPassword("viewer", "wrong"));
-    EXPECT_EQ(SOCKS_AUTH_FAIL, mProxy->startProxy(kLoopback, port));
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, port, HTTP_PROXY_SOCKS));
+    EXPECT_EQ(SOCKS_AUTH_FAIL, mProxy->startProxy(VXHost(kLoopback, port)));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, port), HTTP_PROXY_SOCKS));
     std::string body;
     EXPECT_NE(CURLE_OK, fetch(http.url(), body));
 
     // Right password: the credentials pass, the UDP association is refused, and HTTP goes through the proxy.
     ASSERT_TRUE(mProxy->setAuthPassword("viewer", password));
-    EXPECT_EQ(SOCKS_UDP_FWD_NOT_GRANTED, mProxy->startProxy(kLoopback, port));
+    EXPECT_EQ(SOCKS_UDP_FWD_NOT_GRANTED, mProxy->startProxy(VXHost(kLoopback, port)));
     EXPECT_FALSE(VXProxy::isUdpRelayEnabled());
-    ASSERT_TRUE(mProxy->enableHTTPProxy(kLoopback, port, HTTP_PROXY_SOCKS));
+    ASSERT_TRUE(mProxy->enableHTTPProxy(VXHost(kLoopback, port), HTTP_PROXY_SOCKS));
     body.clear();
     EXPECT_EQ(CURLE_OK, fetch(http.url(), body));
     EXPECT_EQ("hello", body);
@@ -575,10 +574,10 @@ TEST_F(VXProxyTest, DanteRelaysDatagramsBothWays)
     ASSERT_TRUE(danted.start({"danted", "-f", config, "-p", (dir.path() / "danted.pid").string(), "-N", "1"}));
     ASSERT_TRUE(danted.waitForOutput("running")) << danted.output();
 
-    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(kLoopback, port)) << danted.output();
+    ASSERT_EQ(SOCKS_OK, mProxy->startProxy(VXHost(kLoopback, port))) << danted.output();
     ASSERT_TRUE(VXProxy::isUdpRelayEnabled());
-    const uint32_t relayAddress = mProxy->getUdpRelayAddress();
-    const uint16_t relayPort = mProxy->getUdpRelayPort();
+    const uint32_t relayAddress = mProxy->getUdpRelayHost().getAddress();
+    const uint16_t relayPort = uint16_t(mProxy->getUdpRelayHost().getPort());
     EXPECT_EQ(kLoopback, relayAddress);
     EXPECT_NE(0, relayPort);
 
@@ -611,7 +610,7 @@ TEST_F(VXProxyTest, DanteRelaysDatagramsBothWays)
 
     const std::vector<uint8_t> packet = {0x40, 0, 0, 0, 1, 0, 0xff, 0xff, 0, 1, 'h', 'i'};
     uint8_t wrapped[8192 + VX_SOCKS5_UDP_HEADER_SIZE];
-    const size_t size = mProxy->wrapUdpDatagram(packet.data(), packet.size(), kLoopback, simPort, wrapped,
+    const size_t size = mProxy->wrapUdpDatagram(packet.data(), packet.size(), VXHost(kLoopback, simPort), wrapped,
                                                 sizeof(wrapped));
     ASSERT_EQ(packet.size() + VX_SOCKS5_UDP_HEADER_SIZE, size);
     ASSERT_EQ(ssize_t(size), sendTo(viewer, wrapped, size, relayAddress, relayPort));
@@ -629,13 +628,14 @@ TEST_F(VXProxyTest, DanteRelaysDatagramsBothWays)
     sockaddr_in from{};
     ASSERT_TRUE(receive(viewer, atViewer, from)) << danted.output();
     VXSocks5Datagram datagram;
-    ASSERT_TRUE(mProxy->unwrapUdpDatagram(atViewer.data(), atViewer.size(), from.sin_addr.s_addr, ntohs(from.sin_port),
-                                          datagram));
+    ASSERT_TRUE(mProxy->unwrapUdpDatagram(atViewer.data(), atViewer.size(),
+                                          VXHost(from.sin_addr.s_addr, ntohs(from.sin_port)), datagram));
     EXPECT_EQ(kLoopback, datagram.address);
     EXPECT_EQ(simPort, datagram.port);
     EXPECT_EQ(answer, std::vector<uint8_t>(datagram.payload, datagram.payload + datagram.size));
     // The same bytes from anyone but the relay are refused.
-    EXPECT_FALSE(mProxy->unwrapUdpDatagram(atViewer.data(), atViewer.size(), from.sin_addr.s_addr, simPort, datagram));
+    EXPECT_FALSE(mProxy->unwrapUdpDatagram(atViewer.data(), atViewer.size(), VXHost(from.sin_addr.s_addr, simPort),
+                                           datagram));
 
     ::close(viewer);
     ::close(sim);

@@ -5,6 +5,7 @@
 #include "vxapr.h"
 #include "vxbufferarray.h"
 #include "vxframetimer.h"
+#include "vxhost.h"
 #include "vxlogcapture.h"
 #include "vxsd.h"
 #include "vxsocket.h"
@@ -117,7 +118,7 @@ void connect(Connection& connection)
     ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
     connection.socket = VXSocket::create(nullptr, VXSocket::TCP_STREAM);
     ASSERT_TRUE(connection.socket);
-    ASSERT_TRUE(connection.socket->connectBlocking(htonl(INADDR_LOOPBACK), ntohs(address.sin_port)));
+    ASSERT_TRUE(connection.socket->connectBlocking(VXHost(htonl(INADDR_LOOPBACK), ntohs(address.sin_port))));
     connection.peer = ::accept(listener, nullptr, nullptr);
     ::close(listener);
     ASSERT_GE(connection.peer, 0);

@@ -3,6 +3,7 @@
 
 #include "vxapr.h"
 #include "vxbufferarray.h"
+#include "vxhost.h"
 #include "vxlogcapture.h"
 #include "vxpumpio.h"
 #include "vxsd.h"
@@ -48,7 +49,7 @@ protected:
         ASSERT_TRUE(mListener);
         mClient = VXSocket::create(nullptr, VXSocket::TCP_STREAM);
         ASSERT_TRUE(mClient);
-        ASSERT_TRUE(mClient->connectBlocking(htonl(INADDR_LOOPBACK), port));
+        ASSERT_TRUE(mClient->connectBlocking(VXHost(htonl(INADDR_LOOPBACK), port)));
         apr_socket_t* accepted = nullptr;
         apr_pool_t* pool = nullptr;
         apr_pool_create(&pool, nullptr);
@@ -145,10 +146,10 @@ TEST_F(VXSocketTest, ConnectNeedsAnAddressAndAPort)
 {
     const VXSocket::ptr_t tcp = VXSocket::create(nullptr, VXSocket::TCP_STREAM);
     ASSERT_TRUE(tcp);
-    EXPECT_FALSE(tcp->connectBlocking(htonl(INADDR_LOOPBACK), 0));
-    EXPECT_FALSE(tcp->connectBlocking(0, 80));
+    EXPECT_FALSE(tcp->connectBlocking(VXHost(htonl(INADDR_LOOPBACK), 0)));
+    EXPECT_FALSE(tcp->connectBlocking(VXHost(0, 80)));
     // Nobody listens on a port just found free: the connection is refused.
-    EXPECT_FALSE(tcp->connectBlocking(htonl(INADDR_LOOPBACK), freePort(SOCK_STREAM)));
+    EXPECT_FALSE(tcp->connectBlocking(VXHost(htonl(INADDR_LOOPBACK), freePort(SOCK_STREAM))));
 }
 
 TEST_F(VXSocketTest, ReaderDrainsInKilobytePieces)
