@@ -777,7 +777,7 @@ void VXXMLNode::writeToOstream(std::ostream& out, const std::string& indent, boo
     {
         if (!mID.empty())
         {
-            attributeLine("id", mID);
+            attributeLine("id", escapeXML(mID));
         }
         static const char* const kTypeWords[] = {"", "", "boolean", "integer", "float", "string", "uuid", "noderef"};
         if (isTyped && !(mDefault && mDefault->mType == mType))

@@ -293,6 +293,35 @@ TEST(VXNetworkDataTest, RenderMaterialEntries)
     EXPECT_EQ(copy.mEntries.size(), 2u);
 }
 
+// Equality is an equivalence even for blocks that list a face twice or hold null ids.
+TEST(VXNetworkDataTest, RenderMaterialEqualityIsAnEquivalence)
+{
+    std::vector<uint8_t> twice = {2, 3};
+    twice.insert(twice.end(), 16, 0xAA);
+    twice.push_back(3);
+    twice.insert(twice.end(), 16, 0xBB);
+    VXRenderMaterialParams repeated;
+    {
+        vxtest::LogCapture log;
+        ASSERT_TRUE(unpacked(repeated, twice));
+    }
+    EXPECT_TRUE(repeated == repeated);
+    ASSERT_EQ(repeated.mEntries.size(), 1u);
+    EXPECT_EQ(repeated.getMaterial(3).mData[0], 0xBB);
+
+    // A null entry for one face against a real id for another face: neither side equals the other.
+    VXRenderMaterialParams nullThree;
+    nullThree.setMaterial(3, VXUUID());
+    VXRenderMaterialParams idFour;
+    idFour.setMaterial(4, ID_A);
+    EXPECT_FALSE(nullThree == idFour);
+    EXPECT_FALSE(idFour == nullThree);
+    VXRenderMaterialParams nullFour;
+    nullFour.setMaterial(4, VXUUID());
+    EXPECT_FALSE(nullThree == nullFour);
+    EXPECT_TRUE(nullFour == nullFour);
+}
+
 TEST(VXNetworkDataTest, CopyOfAnotherTypeIsFatal)
 {
     VXRenderMaterialParams mat;

@@ -95,6 +95,17 @@ TEST(VXXMLNodeTest, DecorationsAreReadIntoFieldsAndWrittenFromThem)
                                     " precision=\"16\"\n type=\"integer\"\n version=\"2.5\">\n    1 2 3\n</v>\n");
 }
 
+TEST(VXXMLNodeTest, WrittenIdIsEscapedAndReadsBack)
+{
+    VXXMLNodePtr root = parse("<a id=\"x&amp;y&lt;&quot;z\"/>");
+    ASSERT_EQ(root->mID, "x&y<\"z");
+    const std::string text = written(root);
+    EXPECT_EQ(text, "<a\n id=\"x&amp;y&lt;&quot;z\" />\n");
+    VXXMLNodePtr back = parse(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mID, root->mID);
+}
+
 TEST(VXXMLNodeTest, WrittenLayoutIndentsChildrenAndClosesEmptyElements)
 {
     VXXMLNodePtr root = parse("<panel name=\"main\"><button name=\"ok\"/></panel>");
