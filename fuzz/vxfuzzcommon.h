@@ -3,9 +3,10 @@
 
 #include "vxerrorcontrol.h"
 #include "vxsd.h"
-#include "vxsdutil.h"
+#include "vxsdserialize.h"
 
-#include <cmath>
+#include <sstream>
+#include <string>
 
 namespace vxfuzz
 {
@@ -21,54 +22,14 @@ inline void silenceLogging()
     (void)quiet;
 }
 
-// Whether two values are the same value: as vxsd_equals, except that a NaN real or date equals a NaN.
+// Whether two values are the same value, bit for bit: their binary forms are equal (reals and dates travel
+// as their eight bytes, so a NaN equals the same NaN, which a comparison of numbers would deny).
 inline bool sameValue(const VXSD& lhs, const VXSD& rhs)
 {
-    if (lhs.type() != rhs.type())
-    {
-        return false;
-    }
-    const auto sameReal = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    switch (lhs.type())
-    {
-    case VXSD::TypeReal:
-        return sameReal(lhs.asReal(), rhs.asReal());
-    case VXSD::TypeDate:
-        return sameReal(lhs.asDate().secondsSinceEpoch(), rhs.asDate().secondsSinceEpoch());
-    case VXSD::TypeMap:
-    {
-        if (lhs.size() != rhs.size())
-        {
-            return false;
-        }
-        auto r = rhs.beginMap();
-        for (auto l = lhs.beginMap(); l != lhs.endMap(); ++l, ++r)
-        {
-            if (l->first != r->first || !sameValue(l->second, r->second))
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-    case VXSD::TypeArray:
-    {
-        if (lhs.size() != rhs.size())
-        {
-            return false;
-        }
-        auto r = rhs.beginArray();
-        for (auto l = lhs.beginArray(); l != lhs.endArray(); ++l, ++r)
-        {
-            if (!sameValue(*l, *r))
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-    default:
-        return vxsd_equals(lhs, rhs);
-    }
+    std::ostringstream left;
+    std::ostringstream right;
+    VXSDSerialize::toBinary(lhs, left);
+    VXSDSerialize::toBinary(rhs, right);
+    return left.str() == right.str();
 }
 } // namespace vxfuzz

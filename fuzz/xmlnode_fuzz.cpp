@@ -47,27 +47,14 @@ void visit(VXXMLNode* node, int depth)
     }
 }
 
-// What a value becomes once written and read: control bytes are written as "?", and an XML reader turns the
-// line ends and tabs of an attribute value into blanks.
-std::string asReadBack(const std::string& value, bool attribute)
+// What a value becomes once written and read: control bytes other than tabs and line ends are written as "?".
+std::string asReadBack(const std::string& value)
 {
     std::string out;
-    for (size_t i = 0; i < value.size(); ++i)
+    for (char c : value)
     {
-        const char c = value[i];
-        const bool lineEnd = c == '\n' || c == '\r' || c == '\t';
-        if (attribute && c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-        {
-            continue; // a CR LF pair is one line end
-        }
-        if (lineEnd)
-        {
-            out += attribute ? ' ' : c;
-        }
-        else
-        {
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
+        const bool kept = static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\r' || c == '\t';
+        out += kept ? c : '?';
     }
     return out;
 }
@@ -92,7 +79,7 @@ bool isDecoration(const std::string& name)
 // text has no quoting of its own) the same text.
 bool sameTree(const VXXMLNode* written, const VXXMLNode* read)
 {
-    if (written->getName() != read->getName() || asReadBack(written->mID, true) != read->mID ||
+    if (written->getName() != read->getName() || asReadBack(written->mID) != read->mID ||
         written->getChildCount() != read->getChildCount())
     {
         return false;
@@ -113,14 +100,14 @@ bool sameTree(const VXXMLNode* written, const VXXMLNode* read)
     const auto theirs = attributesOf(read);
     for (auto& attribute : mine)
     {
-        attribute.second = asReadBack(attribute.second, true);
+        attribute.second = asReadBack(attribute.second);
     }
     if (mine != theirs)
     {
         return false;
     }
     const std::string text = written->getTextContents();
-    if (text.find_first_of("\"\\") == std::string::npos && trimmed(asReadBack(text, false)) != read->getTextContents())
+    if (text.find_first_of("\"\\") == std::string::npos && trimmed(asReadBack(text)) != read->getTextContents())
     {
         return false;
     }
