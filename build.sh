@@ -55,6 +55,7 @@ case "$cmd" in
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_BENCH=OFF
     cmake --build build/fuzz -j "$jobs"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     status=0
     for f in build/fuzz/fuzz/*_fuzz; do
       [ -x "$f" ] || continue
