@@ -17,6 +17,7 @@
 
 #include "vxcircuit.h"
 #include "vxhost.h"
+#include "vxhttpnode.h"
 #include "vxmessagetemplate.h"
 #include "vxnet.h"
 #include "vxpacketring.h"
@@ -93,6 +94,11 @@ public:
 
     // Template bytes carried in a structured-data message (body "binary-template-data").
     void dispatchTemplate(const std::string& msgName, const VXSD& message);
+    void dispatchTemplate(const std::string& msgName, const VXSD& message, VXPointer<VXHTTPNode::Response> response);
+    // Delivers a structured-data message ({"sender", "body"}) by name through the local node tree, whose message
+    // bridge hands it to the handler a UDP message of that name would reach.
+    void dispatch(const std::string& msgName, const VXSD& message);
+    void dispatch(const std::string& msgName, const VXSD& message, VXPointer<VXHTTPNode::Response> response);
 
     // ---- The message being built and the message being handled --------------------------------------------------
     void clearMessage();
@@ -350,6 +356,7 @@ public:
 
 private:
     friend class VXMessageReaderLock;
+    friend class VXMessageHandlerBridge;
 
     static const char* intern(const char* name);
 
