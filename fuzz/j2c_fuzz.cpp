@@ -1,5 +1,6 @@
 // Feeds JPEG 2000 codestreams through the codestream check, the header read and a decode: the first byte chooses
 // the discard level and whether only a prefix of the stream is used.
+#include "vxerror.h"
 #include "vximagej2coj.h"
 #include "vxj2cstreamcheck.h"
 
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = []
     {
         VXImageJ2COJ::registerCodec();
+        // Refused streams are logged; thousands a second would only slow the run down.
+        VXError::setDefaultLevel(VXError::LEVEL_NONE);
         return true;
     }();
     (void)registered;

@@ -172,7 +172,6 @@ public:
     void build(uint32_t width, uint32_t height)
     {
         mNodes.clear();
-        mParents.clear();
         if (width == 0 || height == 0)
         {
             return;
@@ -193,7 +192,6 @@ public:
             h = (h + 1) / 2;
         }
         mNodes.assign(total, Node());
-        mParents.assign(total, -1);
         size_t offset = 0;
         for (size_t level = 0; level + 1 < levels.size(); ++level)
         {
@@ -205,7 +203,7 @@ public:
             {
                 for (uint32_t x = 0; x < lw; ++x)
                 {
-                    mParents[offset + size_t(y) * lw + x] = int32_t(next + size_t(y / 2) * pw + x / 2);
+                    mNodes[offset + size_t(y) * lw + x].parent = int32_t(next + size_t(y / 2) * pw + x / 2);
                 }
             }
             offset = next;
@@ -215,7 +213,8 @@ public:
     {
         for (Node& n : mNodes)
         {
-            n = Node();
+            n.value = 999;
+            n.low = 0;
         }
     }
     uint32_t decode(BitReader& bits, uint32_t leaf, int32_t threshold)
@@ -223,10 +222,10 @@ public:
         int32_t stack[32];
         int32_t depth = 0;
         int32_t node = int32_t(leaf);
-        while (mParents[size_t(node)] >= 0 && depth < 32)
+        while (mNodes[size_t(node)].parent >= 0 && depth < 32)
         {
             stack[depth++] = node;
-            node = mParents[size_t(node)];
+            node = mNodes[size_t(node)].parent;
         }
         int32_t low = 0;
         for (;;)
@@ -267,9 +266,9 @@ private:
     {
         int32_t value = 999;
         int32_t low = 0;
+        int32_t parent = -1;
     };
     std::vector<Node> mNodes;
-    std::vector<int32_t> mParents;
 };
 
 struct BlockState
@@ -1073,6 +1072,8 @@ private:
     };
 
     Step packet(uint32_t layer, uint32_t resolution, uint32_t component, uint32_t precinct);
+    Step cut(size_t at, bool skipped);
+    uint32_t neededResolutions() const;
     bool visit(uint32_t layer, uint32_t resolution, uint32_t component, uint32_t precinct, Step& step);
     bool positionPrecinct(uint32_t component, uint32_t resolution, uint32_t x, uint32_t y, uint32_t& precinct);
     void stepFor(uint32_t first, uint32_t last, uint32_t& dx, uint32_t& dy) const;
@@ -1084,6 +1085,9 @@ private:
     uint32_t mReduce;
     size_t mAt = 0;
     size_t mKeep = 0;
+    // End of the last packet the decode reads; packets of dropped resolutions after it need not be handed over.
+    size_t mNeededEnd = 0;
+    bool mSawSkipped = false;
     const char* mError = nullptr;
     std::vector<uint8_t> mSeen;
     uint64_t mStepsLeft = MAX_POSITION_STEPS;
@@ -1262,8 +1266,7 @@ PacketWalk::Step PacketWalk::packet(uint32_t layer, uint32_t resolution, uint32_
         }
         if (!bits.alignIn())
         {
-            mKeep = start;
-            return Step::Stop;
+            return cut(start, skipped);
         }
     }
     else
@@ -1274,15 +1277,13 @@ PacketWalk::Step PacketWalk::packet(uint32_t layer, uint32_t resolution, uint32_
     if (bits.ranOut)
     {
         // The header itself is cut short: the library is given nothing from this packet on.
-        mKeep = start;
-        return Step::Stop;
+        return cut(start, skipped);
     }
     if (mCoding.style & STYLE_EPH)
     {
         if (mSize - headerEnd < 2)
         {
-            mKeep = start;
-            return Step::Stop;
+            return cut(start, skipped);
         }
         if (mData[headerEnd] != 0xFF || mData[headerEnd + 1] != 0x92)
         {
@@ -1295,8 +1296,7 @@ PacketWalk::Step PacketWalk::packet(uint32_t layer, uint32_t resolution, uint32_
     {
         // Data cut short inside this packet: the reading path stops at the end of the data, the skipping path
         // must not see the packet at all.
-        mKeep = skipped ? start : mSize;
-        return Step::Stop;
+        return skipped ? cut(start, true) : cut(mSize, false);
     }
     for (const Included& inc : mIncluded)
     {
@@ -1306,7 +1306,37 @@ PacketWalk::Step PacketWalk::packet(uint32_t layer, uint32_t resolution, uint32_
         inc.block->totalPasses += inc.passes;
     }
     mAt = headerEnd + size_t(body);
+    if (skipped)
+    {
+        mSawSkipped = true;
+    }
+    else
+    {
+        mNeededEnd = mAt;
+    }
     return Step::Next;
+}
+
+PacketWalk::Step PacketWalk::cut(size_t at, bool skipped)
+{
+    // Without EPH markers the library reads missing packets as empty, so the data can end with the last packet
+    // the decode reads; with them every packet must be there.
+    mKeep = skipped && !(mCoding.style & STYLE_EPH) ? mNeededEnd : at;
+    if (skipped)
+    {
+        mSawSkipped = true;
+    }
+    return Step::Stop;
+}
+
+uint32_t PacketWalk::neededResolutions() const
+{
+    uint32_t needed = 0;
+    for (const ComponentCoding& c : mCoding.components)
+    {
+        needed = std::max(needed, c.resolutions - mReduce);
+    }
+    return needed;
 }
 
 void PacketWalk::stepFor(uint32_t first, uint32_t last, uint32_t& dx, uint32_t& dy) const
@@ -1423,6 +1453,9 @@ bool PacketWalk::run(size_t& keep, const char*& error)
     };
 
     const uint32_t order = mCoding.progression;
+    // Resolution-first orders put every packet the decode drops after the ones it reads; with EPH markers the
+    // library needs them all, so they are walked too.
+    const uint32_t lastNeeded = (mCoding.style & STYLE_EPH) ? maxRes : neededResolutions();
     bool going = true;
     if (order == 0) // layer, resolution, component, position
     {
@@ -1439,6 +1472,12 @@ bool PacketWalk::run(size_t& keep, const char*& error)
     else if (order == 1) // resolution, layer, component, position
     {
         for (uint32_t r = 0; going && r < maxRes; ++r)
+        {
+            if (r >= lastNeeded)
+            {
+                mSawSkipped = true;
+                break;
+            }
             for (uint32_t l = 0; going && l < layers; ++l)
                 for (uint32_t c = 0; going && c < components; ++c)
                 {
@@ -1447,6 +1486,7 @@ bool PacketWalk::run(size_t& keep, const char*& error)
                     for (uint32_t p = 0; going && p < precincts(c, r); ++p)
                         going = visit(l, r, c, p, step);
                 }
+        }
     }
     else if (order == 2 || order == 3) // resolution-position-component-layer, position-component-resolution-layer
     {
@@ -1459,6 +1499,12 @@ bool PacketWalk::run(size_t& keep, const char*& error)
         }
         const uint32_t outer = order == 2 ? maxRes : 1;
         for (uint32_t r0 = 0; going && r0 < outer; ++r0)
+        {
+            if (order == 2 && r0 >= lastNeeded)
+            {
+                mSawSkipped = true;
+                break;
+            }
             for (uint32_t y = mLayout.y0; going && y < mLayout.y1; y += dy - (y % dy))
                 for (uint32_t x = mLayout.x0; going && x < mLayout.x1; x += dx - (x % dx))
                     for (uint32_t c = 0; going && c < components; ++c)
@@ -1474,6 +1520,7 @@ bool PacketWalk::run(size_t& keep, const char*& error)
                                 going = layersAt(r, c, p);
                         }
                     }
+        }
     }
     else if (order == 4) // component, position, resolution, layer
     {
@@ -1509,7 +1556,14 @@ bool PacketWalk::run(size_t& keep, const char*& error)
         error = mError ? mError : "Damaged packet header";
         return false;
     }
-    keep = step == Step::Stop ? mKeep : mSize;
+    if (step == Step::Stop)
+    {
+        keep = mKeep;
+    }
+    else
+    {
+        keep = mSawSkipped && !(mCoding.style & STYLE_EPH) ? mNeededEnd : mSize;
+    }
     return true;
 }
 } // namespace

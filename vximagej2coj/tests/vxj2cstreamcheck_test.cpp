@@ -82,7 +82,9 @@ uint32_t read32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-TEST(VXJ2CStreamCheckTest, CompleteStreamsAreHandedOverAsTheyAre)
+// A whole stream decoded at full resolution is handed over as it is; a reduced decode gets the stream without
+// the packets it would only skip after the last one it reads.
+TEST(VXJ2CStreamCheckTest, CompleteStreamsKeepEveryPacketTheDecodeReads)
 {
     for (const char* file : {"rgba256.j2c", "rgb256_comment.j2c", "rgb256_tiled.j2c", "grey64x48.j2c", "rgb256_rlcp.j2c"})
     {
@@ -92,11 +94,25 @@ TEST(VXJ2CStreamCheckTest, CompleteStreamsAreHandedOverAsTheyAre)
             VXJ2CStreamCheck check;
             ASSERT_TRUE(check.readMainHeader(bytes(data), data.size())) << file << ": " << check.error();
             ASSERT_TRUE(check.prepare(reduce)) << file << ": " << check.error();
-            EXPECT_FALSE(check.changed()) << file << " " << reduce;
-            EXPECT_EQ(check.data(), bytes(data)) << file;
-            EXPECT_EQ(check.size(), data.size()) << file;
+            if (reduce == 0)
+            {
+                EXPECT_FALSE(check.changed()) << file;
+                EXPECT_EQ(check.data(), bytes(data)) << file;
+                EXPECT_EQ(check.size(), data.size()) << file;
+            }
+            else
+            {
+                EXPECT_LE(check.size(), data.size()) << file;
+            }
         }
     }
+    // Resolution-first: at discard level 2 the last two resolutions are left out.
+    const std::string rlcp = vxtest::readFile(vx_test_data("rgb256_rlcp.j2c"));
+    VXJ2CStreamCheck reduced;
+    ASSERT_TRUE(reduced.readMainHeader(bytes(rlcp), rlcp.size()));
+    ASSERT_TRUE(reduced.prepare(2));
+    EXPECT_TRUE(reduced.changed());
+    EXPECT_LT(reduced.size(), rlcp.size() / 3);
     VXJ2CStreamCheck check;
     const std::string data = vxtest::readFile(vx_test_data("rgb256_tiled.j2c"));
     ASSERT_TRUE(check.readMainHeader(bytes(data), data.size()));
