@@ -321,6 +321,9 @@ struct TilePart
     size_t bodyEnd = 0;    // end of the body as present
     uint32_t psot = 0;     // declared length
     size_t keptBody = 0;   // bytes of the body handed over
+    uint32_t tile = 0;
+    uint32_t declaredParts = 0; // TNsot as written
+    uint32_t handedParts = 0;   // TNsot as handed over
 };
 
 struct Tile
@@ -740,6 +743,9 @@ bool VXJ2CStreamCheck::prepare(uint32_t reduce)
         tp.sot = at;
         tp.bodyStart = h;
         tp.psot = psot;
+        tp.tile = index;
+        tp.declaredParts = declared;
+        tp.handedParts = declared;
         if (psot)
         {
             tp.bodyEnd = std::min(declaredEnd, size);
@@ -810,12 +816,24 @@ bool VXJ2CStreamCheck::prepare(uint32_t reduce)
         return false;
     }
 
+    // A tile whose later tile-parts did not arrive is announced with the parts there are: the library decodes a
+    // tile only once it has read as many parts as announced, and fails the whole image at the end of the data.
+    for (TilePart& tp : parts)
+    {
+        const Tile& tile = tiles[tp.tile];
+        if (tp.declaredParts != 0 && tile.partsRead < tile.partsDeclared)
+        {
+            tp.handedParts = tile.partsRead;
+        }
+    }
+
     // Hand over the caller's bytes when every tile-part stays as declared; else a copy with the bodies cut and
     // the lengths rewritten to what is there.
     bool same = true;
     for (const TilePart& tp : parts)
     {
-        if (tp.psot == 0 || tp.keptBody != tp.bodyEnd - tp.bodyStart || tp.sot + tp.psot != tp.bodyEnd)
+        if (tp.psot == 0 || tp.keptBody != tp.bodyEnd - tp.bodyStart || tp.sot + tp.psot != tp.bodyEnd ||
+            tp.handedParts != tp.declaredParts)
         {
             same = false;
         }
@@ -839,6 +857,7 @@ bool VXJ2CStreamCheck::prepare(uint32_t reduce)
         field[1] = uint8_t(length >> 16);
         field[2] = uint8_t(length >> 8);
         field[3] = uint8_t(length);
+        field[5] = uint8_t(tp.handedParts);
     }
     if (keepEoc)
     {

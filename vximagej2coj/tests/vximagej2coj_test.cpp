@@ -233,6 +233,25 @@ TEST_F(VXImageJ2COJTest, PrefixesDecodeLikeTheReferenceTool)
     }
 }
 
+// Textures split into a tile-part per resolution decode from their first bytes too.
+TEST_F(VXImageJ2COJTest, PrefixesOfTilePartStreamsDecode)
+{
+    const std::string data = vxtest::readFile(vx_test_data("rgb256_tileparts.j2c"));
+    for (size_t size : {data.size() / 5, data.size() / 2})
+    {
+        for (int reduce : {0, 2})
+        {
+            VXPointer<VXImageJ2C> image = load("rgb256_tileparts.j2c");
+            image->setMaxBytes(int32_t(size));
+            image->setDiscardLevel(int8_t(reduce));
+            VXPointer<VXImageRaw> raw = new VXImageRaw();
+            ASSERT_TRUE(image->decode(raw, 0.f)) << size << " " << reduce << ": " << VXImageFormatted::lastErrorText();
+            EXPECT_EQ(raw->getWidth(), 256 >> reduce);
+            EXPECT_EQ(raw->getComponents(), 3);
+        }
+    }
+}
+
 // Inputs that read past the library's buffers or made it allocate gigabytes before the codestream check:
 // each decodes, or fails with the engine's error, at the discard level and channel the fuzzer used.
 TEST_F(VXImageJ2COJTest, InputsThatBrokeTheLibraryDecodeOrFailCleanly)

@@ -155,6 +155,35 @@ TEST(VXJ2CStreamCheckTest, PrefixesAreCutWhereTheLibraryReadsSafely)
     }
 }
 
+// A stream with a tile-part per resolution, cut short: the tile is announced with the parts that arrived, or the
+// library would wait for the rest and fail the whole image.
+TEST(VXJ2CStreamCheckTest, MissingTilePartsAreNotAnnounced)
+{
+    const std::string data = vxtest::readFile(vx_test_data("rgb256_tileparts.j2c"));
+    const size_t size = data.size() / 3;
+    VXJ2CStreamCheck check;
+    ASSERT_TRUE(check.readMainHeader(bytes(data), size));
+    ASSERT_TRUE(check.prepare(0)) << check.error();
+    ASSERT_TRUE(check.changed());
+    // Every SOT handed over announces as many parts as there are.
+    std::vector<size_t> sots;
+    for (size_t i = 0; i + 12 <= check.size(); ++i)
+    {
+        if (check.data()[i] == 0xFF && check.data()[i + 1] == 0x90 && check.data()[i + 2] == 0x00 &&
+            check.data()[i + 3] == 0x0A)
+        {
+            sots.push_back(i);
+        }
+    }
+    ASSERT_GE(sots.size(), 2u);
+    ASSERT_LT(sots.size(), 6u);
+    for (size_t at : sots)
+    {
+        EXPECT_EQ(check.data()[at + 11], sots.size()) << at;
+    }
+    EXPECT_EQ(bytes(data)[sots[0] + 11], 6) << "the stream announces one part per resolution";
+}
+
 TEST(VXJ2CStreamCheckTest, TilePartLengthIsBoundedByTheDataPresent)
 {
     const std::string data = vxtest::readFile(vx_test_data("huge_tile_part.j2c"));
