@@ -4,7 +4,6 @@
 #include "vxj2cstreamcheck.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -271,6 +270,7 @@ private:
     std::vector<Node> mNodes;
 };
 
+// What the library carries for a code-block from one layer's packet to the next.
 struct BlockState
 {
     uint32_t segments = 0;
@@ -278,9 +278,6 @@ struct BlockState
     uint32_t lastMaxPasses = 0;
     uint32_t lastPasses = 0;
     uint32_t totalPasses = 0;
-    uint32_t newPasses = 0;
-    // The current packet's segments: passes and length of each.
-    uint32_t firstNewSegment = 0;
 };
 
 struct Precinct
@@ -316,11 +313,11 @@ struct TileComponent
 
 struct TilePart
 {
-    size_t sot = 0;        // offset of the SOT marker
-    size_t bodyStart = 0;  // first byte after SOD
-    size_t bodyEnd = 0;    // end of the body as present
-    uint32_t psot = 0;     // declared length
-    size_t keptBody = 0;   // bytes of the body handed over
+    size_t sot = 0;       // offset of the SOT marker
+    size_t bodyStart = 0; // first byte after SOD
+    size_t bodyEnd = 0;   // end of the body as present
+    uint32_t psot = 0;    // declared length
+    size_t keptBody = 0;  // bytes of the body handed over
     uint32_t tile = 0;
     uint32_t declaredParts = 0; // TNsot as written
     uint32_t handedParts = 0;   // TNsot as handed over
@@ -384,8 +381,8 @@ bool VXJ2CStreamCheck::Impl::readSiz(const uint8_t* p, uint32_t length)
     {
         return fail("Damaged SIZ segment");
     }
-    if (siz.x0 >= siz.x1 || siz.y0 >= siz.y1 || siz.tileWidth == 0 || siz.tileHeight == 0 ||
-        siz.tileX0 > siz.x0 || siz.tileY0 > siz.y0 || uint64_t(siz.tileX0) + siz.tileWidth <= siz.x0 ||
+    if (siz.x0 >= siz.x1 || siz.y0 >= siz.y1 || siz.tileWidth == 0 || siz.tileHeight == 0 || siz.tileX0 > siz.x0 ||
+        siz.tileY0 > siz.y0 || uint64_t(siz.tileX0) + siz.tileWidth <= siz.x0 ||
         uint64_t(siz.tileY0) + siz.tileHeight <= siz.y0 || siz.x1 > 0x7FFFFFFF || siz.y1 > 0x7FFFFFFF)
     {
         return fail("Damaged SIZ segment");
@@ -420,8 +417,7 @@ bool VXJ2CStreamCheck::Impl::readSiz(const uint8_t* p, uint32_t length)
     return true;
 }
 
-bool VXJ2CStreamCheck::Impl::readCodingStyle(const uint8_t* p, uint32_t length, ComponentCoding& target,
-                                             uint32_t style)
+bool VXJ2CStreamCheck::Impl::readCodingStyle(const uint8_t* p, uint32_t length, ComponentCoding& target, uint32_t style)
 {
     if (length < 5)
     {
@@ -510,8 +506,7 @@ bool VXJ2CStreamCheck::Impl::readCoc(const uint8_t* p, uint32_t length, TileCodi
     {
         return fail("Damaged COC segment");
     }
-    return readCodingStyle(p + indexBytes + 1, length - indexBytes - 1, target.components[component],
-                           p[indexBytes]);
+    return readCodingStyle(p + indexBytes + 1, length - indexBytes - 1, target.components[component], p[indexBytes]);
 }
 
 bool VXJ2CStreamCheck::Impl::markerAllowed(uint32_t marker, bool inTile)
@@ -1385,8 +1380,7 @@ void PacketWalk::stepFor(uint32_t first, uint32_t last, uint32_t& dx, uint32_t& 
     }
 }
 
-bool PacketWalk::positionPrecinct(uint32_t component, uint32_t resolution, uint32_t x, uint32_t y,
-                                  uint32_t& precinct)
+bool PacketWalk::positionPrecinct(uint32_t component, uint32_t resolution, uint32_t x, uint32_t y, uint32_t& precinct)
 {
     const TileComponent& tc = mLayout.components[component];
     const uint32_t resolutions = uint32_t(tc.resolutions.size());
@@ -1530,7 +1524,8 @@ bool PacketWalk::run(size_t& keep, const char*& error)
                     {
                         const uint32_t rFirst = order == 2 ? r0 : 0;
                         const uint32_t rLast =
-                            order == 2 ? r0 + 1 : uint32_t(std::min<size_t>(maxRes, mLayout.components[c].resolutions.size()));
+                            order == 2 ? r0 + 1
+                                       : uint32_t(std::min<size_t>(maxRes, mLayout.components[c].resolutions.size()));
                         for (uint32_t r = rFirst; going && r < rLast; ++r)
                         {
                             uint32_t p = 0;

@@ -1,6 +1,6 @@
 // Tests of the codestream check that stands between downloaded JPEG 2000 data and the decoding library.
-#include "vxj2cstreamcheck.h"
 #include "vximagej2coj.h"
+#include "vxj2cstreamcheck.h"
 
 #include "vxtestutil.h"
 
@@ -54,8 +54,8 @@ std::string codestream(const Layout& l)
     }
     s += be16(0xFF5C) + be16(4) + std::string("\x40\x48", 2);
     s += l.mainExtra;
-    s += be16(0xFF90) + be16(10) + be16(l.tileIndex) + be32(uint32_t(14 + l.body.size())) + char(l.tilePart) +
-         char(1) + be16(0xFF93) + l.body;
+    s += be16(0xFF90) + be16(10) + be16(l.tileIndex) + be32(uint32_t(14 + l.body.size())) + char(l.tilePart) + char(1) +
+         be16(0xFF93) + l.body;
     return s + be16(0xFFD9);
 }
 
@@ -86,7 +86,8 @@ uint32_t read32(const uint8_t* p)
 // the packets it would only skip after the last one it reads.
 TEST(VXJ2CStreamCheckTest, CompleteStreamsKeepEveryPacketTheDecodeReads)
 {
-    for (const char* file : {"rgba256.j2c", "rgb256_comment.j2c", "rgb256_tiled.j2c", "grey64x48.j2c", "rgb256_rlcp.j2c"})
+    for (const char* file :
+         {"rgba256.j2c", "rgb256_comment.j2c", "rgb256_tiled.j2c", "grey64x48.j2c", "rgb256_rlcp.j2c"})
     {
         const std::string data = vxtest::readFile(vx_test_data(file));
         for (uint32_t reduce = 0; reduce <= 2; ++reduce)
