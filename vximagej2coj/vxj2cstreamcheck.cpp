@@ -94,12 +94,24 @@ struct ComponentCoding
     uint8_t precinctHeight[MAX_RESOLUTIONS] = {};
 };
 
+// A progression order change: packets of layers below layerEnd, resolutions and components in the ranges.
+struct ProgressionChange
+{
+    uint32_t resolutionFirst;
+    uint32_t componentFirst;
+    uint32_t layerEnd;
+    uint32_t resolutionEnd;
+    uint32_t componentEnd;
+    uint32_t order;
+};
+
 struct TileCoding
 {
     uint32_t style = 0;
     uint32_t progression = 0;
     uint32_t layers = 0;
     std::vector<ComponentCoding> components;
+    std::vector<ProgressionChange> changes;
 };
 
 struct SizeInfo
@@ -357,6 +369,7 @@ struct VXJ2CStreamCheck::Impl
     bool readCodingStyle(const uint8_t* p, uint32_t length, ComponentCoding& target, uint32_t style);
     bool readCod(const uint8_t* p, uint32_t length, TileCoding& target);
     bool readCoc(const uint8_t* p, uint32_t length, TileCoding& target);
+    bool readPoc(const uint8_t* p, uint32_t length, TileCoding& target);
     bool markerAllowed(uint32_t marker, bool inTile);
     bool packetsOfTile(const Tile& tile, uint32_t tileIndex, const std::vector<TilePart>& parts, uint32_t reduce,
                        size_t& keep);
@@ -509,6 +522,30 @@ bool VXJ2CStreamCheck::Impl::readCoc(const uint8_t* p, uint32_t length, TileCodi
     return readCodingStyle(p + indexBytes + 1, length - indexBytes - 1, target.components[component], p[indexBytes]);
 }
 
+bool VXJ2CStreamCheck::Impl::readPoc(const uint8_t* p, uint32_t length, TileCoding& target)
+{
+    const uint32_t indexBytes = components <= 256 ? 1 : 2;
+    const uint32_t entry = 5 + 2 * indexBytes;
+    const uint32_t count = length / entry;
+    if (count == 0 || length % entry != 0 || target.changes.size() + count >= 32)
+    {
+        return fail("Damaged progression order change");
+    }
+    for (uint32_t i = 0; i < count; ++i, p += entry)
+    {
+        ProgressionChange pc;
+        pc.resolutionFirst = p[0];
+        pc.componentFirst = indexBytes == 1 ? p[1] : read16(p + 1);
+        // The library bounds the layers by the coding style read so far, whatever comes later.
+        pc.layerEnd = std::min(read16(p + 1 + indexBytes), target.layers);
+        pc.resolutionEnd = p[3 + indexBytes];
+        pc.componentEnd = std::min(indexBytes == 1 ? p[4 + indexBytes] : read16(p + 4 + indexBytes), components);
+        pc.order = p[4 + 2 * indexBytes];
+        target.changes.push_back(pc);
+    }
+    return true;
+}
+
 bool VXJ2CStreamCheck::Impl::markerAllowed(uint32_t marker, bool inTile)
 {
     switch (marker)
@@ -532,8 +569,6 @@ bool VXJ2CStreamCheck::Impl::markerAllowed(uint32_t marker, bool inTile)
     case MARKER_CAP:
     case MARKER_CPF:
         return !inTile;
-    case MARKER_POC:
-        return fail("Progression order changes are not supported");
     case MARKER_PPM:
     case MARKER_PPT:
         return fail("Packed packet headers are not supported");
@@ -611,6 +646,10 @@ bool VXJ2CStreamCheck::readMainHeader(const uint8_t* data, size_t size)
         else if (marker == MARKER_COC)
         {
             ok = d.readCoc(body, bodyLength, d.defaults);
+        }
+        else if (marker == MARKER_POC)
+        {
+            ok = d.readPoc(body, bodyLength, d.defaults);
         }
         else
         {
@@ -714,6 +753,10 @@ bool VXJ2CStreamCheck::prepare(uint32_t reduce)
             else if (marker == MARKER_COC)
             {
                 ok = d.readCoc(body, length - 2, tile.coding);
+            }
+            else if (marker == MARKER_POC)
+            {
+                ok = d.readPoc(body, length - 2, tile.coding);
             }
             else
             {
@@ -1438,21 +1481,22 @@ bool PacketWalk::run(size_t& keep, const char*& error)
     mKeep = mSize;
     Step step = Step::Next;
 
+    // The progressions in force: the coding style's over everything, or the tile's list of changes, which share
+    // one record of the packets already seen.
+    std::vector<ProgressionChange> progressions = mCoding.changes;
+    const bool changed = !progressions.empty();
+    if (!changed)
+    {
+        progressions.push_back(ProgressionChange{0, 0, layers, maxRes, components, mCoding.progression});
+    }
+    // Resolution-first orders put every packet the decode drops after the ones it reads; with EPH markers the
+    // library needs them all, so they are walked too.
+    const uint32_t lastNeeded = (changed || (mCoding.style & STYLE_EPH)) ? 256 : neededResolutions();
+
     auto precincts = [&](uint32_t c, uint32_t r) -> uint32_t
     {
         const Resolution& res = mLayout.components[c].resolutions[r];
         return res.precinctsAcross * res.precinctsDown;
-    };
-    auto layersAt = [&](uint32_t r, uint32_t c, uint32_t p) -> bool
-    {
-        for (uint32_t l = 0; l < layers; ++l)
-        {
-            if (!visit(l, r, c, p, step))
-            {
-                return false;
-            }
-        }
-        return true;
     };
     auto tick = [&]() -> bool
     {
@@ -1465,105 +1509,150 @@ bool PacketWalk::run(size_t& keep, const char*& error)
         return true;
     };
 
-    const uint32_t order = mCoding.progression;
-    // Resolution-first orders put every packet the decode drops after the ones it reads; with EPH markers the
-    // library needs them all, so they are walked too.
-    const uint32_t lastNeeded = (mCoding.style & STYLE_EPH) ? maxRes : neededResolutions();
     bool going = true;
-    if (order == 0) // layer, resolution, component, position
+    for (const ProgressionChange& pc : progressions)
     {
-        for (uint32_t l = 0; going && l < layers; ++l)
-            for (uint32_t r = 0; going && r < maxRes; ++r)
-                for (uint32_t c = 0; going && c < components; ++c)
-                {
-                    if (r >= mLayout.components[c].resolutions.size())
-                        continue;
-                    for (uint32_t p = 0; going && p < precincts(c, r); ++p)
-                        going = visit(l, r, c, p, step);
-                }
-    }
-    else if (order == 1) // resolution, layer, component, position
-    {
-        for (uint32_t r = 0; going && r < maxRes; ++r)
+        if (!going)
         {
-            if (r >= lastNeeded)
-            {
-                mSawSkipped = true;
-                break;
-            }
-            for (uint32_t l = 0; going && l < layers; ++l)
-                for (uint32_t c = 0; going && c < components; ++c)
-                {
-                    if (r >= mLayout.components[c].resolutions.size())
-                        continue;
-                    for (uint32_t p = 0; going && p < precincts(c, r); ++p)
-                        going = visit(l, r, c, p, step);
-                }
+            break;
         }
-    }
-    else if (order == 2 || order == 3) // resolution-position-component-layer, position-component-resolution-layer
-    {
-        uint32_t dx = 0;
-        uint32_t dy = 0;
-        stepFor(0, components, dx, dy);
-        if (dx == 0 || dy == 0)
+        if (pc.componentFirst >= components || pc.componentEnd > components)
         {
-            going = false;
+            mError = "Damaged progression order change";
+            step = Step::Fail;
+            break;
         }
-        const uint32_t outer = order == 2 ? maxRes : 1;
-        for (uint32_t r0 = 0; going && r0 < outer; ++r0)
+        auto layersAt = [&](uint32_t r, uint32_t c, uint32_t p) -> bool
         {
-            if (order == 2 && r0 >= lastNeeded)
+            for (uint32_t l = 0; l < pc.layerEnd; ++l)
             {
-                mSawSkipped = true;
-                break;
+                if (!visit(l, r, c, p, step))
+                {
+                    return false;
+                }
             }
-            for (uint32_t y = mLayout.y0; going && y < mLayout.y1; y += dy - (y % dy))
-                for (uint32_t x = mLayout.x0; going && x < mLayout.x1; x += dx - (x % dx))
-                    for (uint32_t c = 0; going && c < components; ++c)
+            return true;
+        };
+        auto resolutionsOf = [&](uint32_t c)
+        { return std::min<uint32_t>(pc.resolutionEnd, uint32_t(mLayout.components[c].resolutions.size())); };
+
+        switch (pc.order)
+        {
+        case 0: // layer, resolution, component, position
+            for (uint32_t l = 0; going && l < pc.layerEnd; ++l)
+            {
+                for (uint32_t r = pc.resolutionFirst; going && r < pc.resolutionEnd; ++r)
+                {
+                    for (uint32_t c = pc.componentFirst; going && c < pc.componentEnd; ++c)
                     {
-                        const uint32_t rFirst = order == 2 ? r0 : 0;
-                        const uint32_t rLast =
-                            order == 2 ? r0 + 1
-                                       : uint32_t(std::min<size_t>(maxRes, mLayout.components[c].resolutions.size()));
-                        for (uint32_t r = rFirst; going && r < rLast; ++r)
+                        going = tick();
+                        for (uint32_t p = 0; going && r < resolutionsOf(c) && p < precincts(c, r); ++p)
                         {
-                            uint32_t p = 0;
-                            going = tick();
-                            if (going && positionPrecinct(c, r, x, y, p))
-                                going = layersAt(r, c, p);
+                            going = visit(l, r, c, p, step);
                         }
                     }
-        }
-    }
-    else if (order == 4) // component, position, resolution, layer
-    {
-        for (uint32_t c = 0; going && c < components; ++c)
+                }
+            }
+            break;
+        case 1: // resolution, layer, component, position
+            for (uint32_t r = pc.resolutionFirst; going && r < pc.resolutionEnd; ++r)
+            {
+                if (r >= lastNeeded)
+                {
+                    mSawSkipped = true;
+                    break;
+                }
+                for (uint32_t l = 0; going && l < pc.layerEnd; ++l)
+                {
+                    for (uint32_t c = pc.componentFirst; going && c < pc.componentEnd; ++c)
+                    {
+                        going = tick();
+                        for (uint32_t p = 0; going && r < resolutionsOf(c) && p < precincts(c, r); ++p)
+                        {
+                            going = visit(l, r, c, p, step);
+                        }
+                    }
+                }
+            }
+            break;
+        case 2: // resolution, position, component, layer
+        case 3: // position, component, resolution, layer
         {
             uint32_t dx = 0;
             uint32_t dy = 0;
-            stepFor(c, c + 1, dx, dy);
+            stepFor(0, components, dx, dy);
             if (dx == 0 || dy == 0)
             {
                 going = false;
                 break;
             }
-            const uint32_t rLast = uint32_t(std::min<size_t>(maxRes, mLayout.components[c].resolutions.size()));
-            for (uint32_t y = mLayout.y0; going && y < mLayout.y1; y += dy - (y % dy))
-                for (uint32_t x = mLayout.x0; going && x < mLayout.x1; x += dx - (x % dx))
-                    for (uint32_t r = 0; going && r < rLast; ++r)
+            const bool resolutionFirst = pc.order == 2;
+            const uint32_t outerFirst = resolutionFirst ? pc.resolutionFirst : 0;
+            const uint32_t outerEnd = resolutionFirst ? pc.resolutionEnd : 1;
+            for (uint32_t r0 = outerFirst; going && r0 < outerEnd; ++r0)
+            {
+                if (resolutionFirst && r0 >= lastNeeded)
+                {
+                    mSawSkipped = true;
+                    break;
+                }
+                for (uint32_t y = mLayout.y0; going && y < mLayout.y1; y += dy - (y % dy))
+                {
+                    for (uint32_t x = mLayout.x0; going && x < mLayout.x1; x += dx - (x % dx))
                     {
-                        uint32_t p = 0;
-                        going = tick();
-                        if (going && positionPrecinct(c, r, x, y, p))
-                            going = layersAt(r, c, p);
+                        for (uint32_t c = pc.componentFirst; going && c < pc.componentEnd; ++c)
+                        {
+                            const uint32_t rFirst = resolutionFirst ? r0 : pc.resolutionFirst;
+                            const uint32_t rEnd = resolutionFirst ? r0 + 1 : resolutionsOf(c);
+                            for (uint32_t r = rFirst; going && r < rEnd; ++r)
+                            {
+                                uint32_t p = 0;
+                                going = tick();
+                                if (going && positionPrecinct(c, r, x, y, p))
+                                {
+                                    going = layersAt(r, c, p);
+                                }
+                            }
+                        }
                     }
+                }
+            }
+            break;
         }
-    }
-    else
-    {
-        mError = "Unknown progression order";
-        step = Step::Fail;
+        case 4: // component, position, resolution, layer
+            for (uint32_t c = pc.componentFirst; going && c < pc.componentEnd; ++c)
+            {
+                uint32_t dx = 0;
+                uint32_t dy = 0;
+                stepFor(c, c + 1, dx, dy);
+                if (dx == 0 || dy == 0)
+                {
+                    going = false;
+                    break;
+                }
+                for (uint32_t y = mLayout.y0; going && y < mLayout.y1; y += dy - (y % dy))
+                {
+                    for (uint32_t x = mLayout.x0; going && x < mLayout.x1; x += dx - (x % dx))
+                    {
+                        for (uint32_t r = pc.resolutionFirst; going && r < resolutionsOf(c); ++r)
+                        {
+                            uint32_t p = 0;
+                            going = tick();
+                            if (going && positionPrecinct(c, r, x, y, p))
+                            {
+                                going = layersAt(r, c, p);
+                            }
+                        }
+                    }
+                }
+            }
+            break;
+        default:
+            mError = "Unknown progression order";
+            step = Step::Fail;
+            going = false;
+            break;
+        }
     }
     if (step == Step::Fail)
     {

@@ -103,7 +103,8 @@ TEST_F(VXImageJ2COJTest, HeaderGivesSizeAndLevelsFromTiles)
 
 TEST_F(VXImageJ2COJTest, DecodesLikeTheReferenceToolAtEachReduction)
 {
-    for (const char* file : {"rgba256.j2c", "rgb256_comment.j2c", "grey64x48.j2c"})
+    for (const char* file :
+         {"rgba256.j2c", "rgb256_comment.j2c", "grey64x48.j2c", "rgb256_poc.j2c", "rgb256_tileparts.j2c"})
     {
         for (int reduce : {0, 2})
         {

@@ -126,11 +126,12 @@ TEST(VXJ2CStreamCheckTest, CompleteStreamsKeepEveryPacketTheDecodeReads)
 // more than is there, and no packet of a dropped resolution reaches past its tile.
 TEST(VXJ2CStreamCheckTest, PrefixesAreCutWhereTheLibraryReadsSafely)
 {
-    for (const char* file : {"rgba256.j2c", "rgb256_tiled.j2c", "rgb256_rlcp.j2c"})
+    for (const char* file : {"rgba256.j2c", "rgb256_tiled.j2c", "rgb256_rlcp.j2c", "rgb256_poc.j2c"})
     {
         const std::string data = vxtest::readFile(vx_test_data(file));
         int cut = 0;
-        for (size_t size = psotOffset(bytes(data), data.size()) + 8; size < data.size(); size += 37)
+        const size_t firstData = data.find("\xFF\x93", psotOffset(bytes(data), data.size())) + 2;
+        for (size_t size = firstData; size < data.size(); size += 37)
         {
             for (uint32_t reduce = 0; reduce <= 3; ++reduce)
             {
@@ -214,7 +215,7 @@ TEST(VXJ2CStreamCheckTest, DamagedOrOversizedHeadersAreRefused)
     tinyTiles.tileWidth = 16;
     tinyTiles.tileHeight = 16;
     Layout progressionChange;
-    progressionChange.mainExtra = be16(0xFF5F) + be16(9) + std::string("\x00\x00\x00\x01\x06\x00\x01", 7);
+    progressionChange.mainExtra = be16(0xFF5F) + be16(8) + std::string("\x00\x00\x00\x01\x06\x00", 6);
     Layout packedHeaders;
     packedHeaders.mainExtra = be16(0xFF60) + be16(4) + std::string("\x00\x00", 2);
     Layout unknownMarker;
@@ -233,7 +234,7 @@ TEST(VXJ2CStreamCheckTest, DamagedOrOversizedHeadersAreRefused)
         {codestream(noComponents), "Damaged SIZ segment"},
         {codestream(huge), "JPEG 2000 image too large"},
         {codestream(tinyTiles), "JPEG 2000 image has too many tiles"},
-        {codestream(progressionChange), "Progression order changes are not supported"},
+        {codestream(progressionChange), "Damaged progression order change"},
         {codestream(packedHeaders), "Packed packet headers are not supported"},
         {codestream(unknownMarker), "Unknown marker in a JPEG 2000 header"},
         {codestream(noCod), "JPEG 2000 header without a coding style"},
