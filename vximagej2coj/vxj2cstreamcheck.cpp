@@ -354,6 +354,7 @@ struct VXJ2CStreamCheck::Impl
     TileCoding defaults;
     bool haveCod = false;
     size_t mainHeaderEnd = 0;
+    uint64_t packets = 0; // over the tiles walked so far
     std::string error;
 
     bool fail(const char* text)
@@ -686,6 +687,7 @@ bool VXJ2CStreamCheck::prepare(uint32_t reduce)
     const size_t size = d.size;
     const uint64_t tileCount = uint64_t(d.siz.tilesAcross) * d.siz.tilesDown;
     std::vector<Tile> tiles(static_cast<size_t>(tileCount));
+    d.packets = 0;
     std::vector<TilePart> parts;
 
     // Tile-parts: headers read in full, bodies bounded by the data present. The walk stops at the first thing
@@ -1099,7 +1101,7 @@ const char* buildLayout(const SizeInfo& siz, const TileCoding& coding, uint32_t 
     // The library keeps a flag for every layer, resolution, component and precinct slot of the tile.
     const uint64_t slots = (uint64_t(coding.layers) + 1) * layout.maxResolutions * componentCount *
                            std::max<uint64_t>(layout.maxPrecincts, 1);
-    if (layout.packets > VXJ2CStreamCheck::MAX_PACKETS_PER_TILE || slots > VXJ2CStreamCheck::MAX_PACKETS_PER_TILE * 4)
+    if (layout.packets > VXJ2CStreamCheck::MAX_PACKETS || slots > VXJ2CStreamCheck::MAX_PACKETS * 4)
     {
         return "JPEG 2000 tile too complex";
     }
@@ -1678,6 +1680,11 @@ bool VXJ2CStreamCheck::Impl::packetsOfTile(const Tile& tile, uint32_t tileIndex,
     if (const char* problem = buildLayout(siz, tile.coding, tileIndex, layout))
     {
         return fail(problem);
+    }
+    packets += layout.packets;
+    if (packets > VXJ2CStreamCheck::MAX_PACKETS)
+    {
+        return fail("JPEG 2000 image too complex");
     }
     // The library reads a tile's parts as one run of bytes.
     std::vector<uint8_t> joined;

@@ -13,11 +13,12 @@ class VXJ2CStreamCheck
 {
 public:
     // What the decoder may be asked to hold for one image: every sample at four bytes, the per-tile coding
-    // records, and per tile the code-blocks, precincts and packets the library keeps state for.
+    // records, and per tile the code-blocks and precincts the library keeps state for; and the packets it walks
+    // over all tiles with data (each costs it time even when empty).
     static constexpr uint64_t MAX_SAMPLE_BYTES = uint64_t(1) << 28;
     static constexpr uint64_t MAX_TILE_RECORDS = uint64_t(1) << 16;
     static constexpr uint64_t MAX_CODE_BLOCKS_PER_TILE = uint64_t(1) << 18;
-    static constexpr uint64_t MAX_PACKETS_PER_TILE = uint64_t(1) << 22;
+    static constexpr uint64_t MAX_PACKETS = uint64_t(1) << 22;
 
     VXJ2CStreamCheck();
     ~VXJ2CStreamCheck();

@@ -30,6 +30,7 @@ struct Layout
     uint32_t tileWidth = 64;
     uint32_t tileHeight = 64;
     uint32_t components = 1;
+    uint32_t layers = 1;
     bool cod = true;
     std::string mainExtra;
     uint32_t tileIndex = 0;
@@ -50,7 +51,8 @@ std::string codestream(const Layout& l)
     }
     if (l.cod)
     {
-        s += be16(0xFF52) + be16(12) + std::string("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01", 10);
+        s += be16(0xFF52) + be16(12) + std::string("\x00\x00", 2) + be16(l.layers) +
+             std::string("\x00\x05\x04\x04\x00\x01", 6);
     }
     s += be16(0xFF5C) + be16(4) + std::string("\x40\x48", 2);
     s += l.mainExtra;
@@ -255,6 +257,10 @@ TEST(VXJ2CStreamCheckTest, DamagedTilePartsAreRefused)
     badIndex.tileIndex = 5;
     Layout laterPartFirst;
     laterPartFirst.tilePart = 1;
+    // Millions of (empty) packets: the library would spend seconds walking them.
+    Layout manyLayers;
+    manyLayers.components = 16;
+    manyLayers.layers = 65535;
     const struct
     {
         std::string data;
@@ -263,6 +269,7 @@ TEST(VXJ2CStreamCheckTest, DamagedTilePartsAreRefused)
     } cases[] = {
         {codestream(badIndex), 0, "Damaged tile-part header"},
         {codestream(laterPartFirst), 0, "Tile-parts out of order"},
+        {codestream(manyLayers), 0, "JPEG 2000 tile too complex"},
         {codestream(Layout()), 6, "Discard level beyond the resolutions of the image"},
     };
     for (const auto& c : cases)
