@@ -1,6 +1,7 @@
 // The message system's receive path from its packet queues: a 60-byte reliable message with appended
 // acknowledgements is taken from the queue, its acknowledgements applied, its sequence number checked, decoded by
 // its template, handed to its handler and acknowledged; with the heap allocations counted per message.
+#include "vxapr.h"
 #include "vxerrorcontrol.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagesystem.h"
@@ -71,6 +72,8 @@ std::vector<uint8_t> datagram(uint32_t id)
 void BM_ReceiveFromPacketQueue(benchmark::State& state)
 {
     VXError::setDefaultLevel(VXError::LEVEL_WARN);
+    // The message system starts after the process's APR pool.
+    vx_init_apr();
     VXMessageSystem system(VX_SOURCE_DIR "/newview/app_settings/message_template.msg", 0, 1, 0, 0, true, 5.f,
                            100.f);
     gMessageSystem = &system;

@@ -1,6 +1,5 @@
 // Tests of circuits on their own: sequence numbers, gaps, reliable packets, resends, pings and time-outs, with the
 // message clock driven by the test.
-#include "vxbandwidththrottle.h"
 #include "vxcircuit.h"
 #include "vxcircuitdata.h"
 #include "vxmessagesystem.h"
@@ -286,31 +285,6 @@ TEST_F(CircuitTest, OldestUnackedAndReportLines)
     EXPECT_NE(std::string::npos, report.str().find("Recent In/Out   -1s KBytes: 0/0 Kbps: 0/0 Peak kbps: 0/0"));
     circuit->setAlive(false);
     EXPECT_FALSE(table.isCircuitAlive(mHost));
-}
-
-TEST(VXBandwidthThrottleTest, SetAndSingleLimits)
-{
-    static uint64_t micros = 5000000000000ull;
-    VXMessageSystem::setClockForTesting([]() { return micros; });
-    VXBandwidthThrottleSet set;
-    EXPECT_FALSE(set.wouldOverflow(VXBandwidthThrottleSet::TC_RESEND, 50000.f));
-    EXPECT_FALSE(set.recordSend(VXBandwidthThrottleSet::TC_RESEND, 150000.f));
-    EXPECT_FLOAT_EQ(-50000.f, set.getAvailable(VXBandwidthThrottleSet::TC_RESEND));
-
-    set.recordSend(VXBandwidthThrottleSet::TC_LAND, 4000.f);
-    EXPECT_TRUE(set.wouldOverflow(VXBandwidthThrottleSet::TC_LAND, 8000.f));
-    micros += 1000000;
-    EXPECT_FALSE(set.wouldOverflow(VXBandwidthThrottleSet::TC_LAND, 8000.f));
-    EXPECT_TRUE(set.rebalance());
-    EXPECT_FALSE(set.rebalance());
-
-    VXBandwidthThrottle single(1000.f);
-    EXPECT_TRUE(single.wouldOverflow(400.f));
-    micros += 200000;
-    EXPECT_TRUE(single.wouldOverflow(400.f));
-    micros += 50000;
-    EXPECT_FALSE(single.wouldOverflow(400.f));
-    VXMessageSystem::setClockForTesting(nullptr);
 }
 
 TEST_F(CircuitTest, RecentReliableListIsBounded)

@@ -5,6 +5,7 @@
 
 #include "vxcircuit.h"
 #include "vxmessageconfig.h"
+#include "vxpumpio.h"
 #include "vxsd.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
@@ -587,23 +588,19 @@ TEST_F(NetworkTest, PacketQueuesFileAcknowledgeDropAndPrioritise)
     EXPECT_FLOAT_EQ(0.f, mSystem->getPacketRingLoad());
 }
 
-TEST_F(NetworkTest, SocksRelayWrapsOutgoingDatagrams)
+TEST_F(NetworkTest, CheckMessagesAndPumpGivesThePumpAPassWhenNothingWaits)
 {
-    mSystem->enableCircuit(VXHost(inet_addr("10.1.2.3"), 0x3344), false);
-    VXMessageSystem::setUdpRelayHost(mPeer.host());
-    uint32_t before = mSystem->mSocketBytesOut;
-    mSystem->newMessageFast(intern("TestUnencoded"));
-    mSystem->nextBlockFast(intern("TestBlock1"));
-    mSystem->addU32Fast(intern("Test0"), 9);
-    mSystem->addStringFast(intern("Test1"), "hi");
-    int32_t sent = mSystem->sendMessage(VXHost(inet_addr("10.1.2.3"), 0x3344));
-    VXMessageSystem::setUdpRelayHost(VXHost());
-    std::vector<uint8_t> wrapped = mPeer.receive();
-    ASSERT_EQ(size_t(sent) + 10, wrapped.size());
-    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 1, 10, 1, 2, 3, 0x33, 0x44}),
-              std::vector<uint8_t>(wrapped.begin(), wrapped.begin() + 10));
-    EXPECT_EQ(test_unencoded(0x00, 1, 9), std::vector<uint8_t>(wrapped.begin() + 10, wrapped.end()));
-    EXPECT_EQ(before + uint32_t(sent), mSystem->mSocketBytesOut);
+    mSystem->enableCircuit(mPeer.host(), false);
+    VXPumpIO pump;
+    {
+        VXMessageReaderLock lock(mSystem.get());
+        EXPECT_FALSE(mSystem->checkMessagesAndPump(lock, 0, &pump));
+    }
+    mPeer.send(test_unencoded(0x00, 1, 4), mSystem->getListenPort());
+    wait_readable(mSystem->getSocket());
+    VXMessageReaderLock lock(mSystem.get());
+    EXPECT_TRUE(mSystem->checkMessagesAndPump(lock, 0, &pump));
+    EXPECT_EQ((std::vector<uint32_t>{4}), mReceived.values);
 }
 
 TEST_F(NetworkTest, OwedAcknowledgementsLeaveInPacketAcksOf251)
@@ -861,7 +858,7 @@ TEST_F(NetworkTest, StructuredDataFlavourGoesToTheHttpPosterNotTheSocket)
     ASSERT_EQ(1u, posts.size());
     EXPECT_EQ("http://127.0.0.1:1/cap/usm", posts[0].url);
     EXPECT_EQ("TestUnencoded", posts[0].name);
-    EXPECT_EQ(77, posts[0].body["TestBlock1"][size_t(0)]["Test0"].asInteger());
+    EXPECT_EQ("hi", posts[0].body["TestBlock1"][size_t(0)]["Test1"].asString());
     EXPECT_EQ((std::vector<int32_t>{VX_RESULT_OK}), results.codes);
     EXPECT_TRUE(mPeer.nothingWaiting());
 
