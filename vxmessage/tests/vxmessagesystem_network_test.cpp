@@ -154,6 +154,7 @@ protected:
     {
         gFakeMicros = 1700000000ull * 1000000ull;
         VXMessageSystem::setClockForTesting(&fake_clock);
+        vxtest::aprReady();
         mSystem = std::make_unique<VXMessageSystem>(vxtest::projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f);
         ASSERT_TRUE(mSystem->isOK());
         gMessageSystem = mSystem.get();
@@ -503,16 +504,21 @@ TEST_F(NetworkTest, TwoSystemsOpenACircuitPingAndBecomeTrusted)
     processAcks(*simulator);
     drain(*mSystem);
     EXPECT_EQ(0, mSystem->findCircuit(simulatorHost)->getUnackedPacketCount());
+    processAcks(*mSystem);
 
-    // Pings: the viewer's StartPingCheck is answered and measured.
+    // Pings: in the next network step the viewer's StartPingCheck is due; it is answered and measured.
     advance(11.0);
     processAcks(*mSystem);
-    drain(*simulator);
-    advance(0.02);
-    drain(*mSystem);
     VXCircuitData* viewerCircuit = mSystem->findCircuit(simulatorHost);
     ASSERT_NE(nullptr, viewerCircuit);
+    EXPECT_EQ(1, viewerCircuit->getLastPingID());
+    EXPECT_EQ(1u, viewerCircuit->getPingsInTransit());
+    drain(*simulator);
+    advance(0.02);
+    processAcks(*mSystem);
     EXPECT_EQ(0u, viewerCircuit->getPingsInTransit());
+    // Truncated to whole milliseconds from a difference of two large times.
+    EXPECT_NEAR(20.0, double(viewerCircuit->getPingDelay()), 1.0);
 
     // A trusted message on the untrusted circuit: denied, then the handshake makes the circuit trusted.
     mSystem->newMessageFast(intern("TestTrusted"));
