@@ -294,7 +294,9 @@ TEST_F(CircuitTest, RecentReliableListIsBounded)
     {
         circuit.recordReliableReceived(id, 0);
     }
-    EXPECT_EQ(VXCircuitData::MAX_RECENT_RELIABLE, circuit.getRecentReliable().size());
-    EXPECT_FALSE(circuit.isDuplicateResend(10));
-    EXPECT_TRUE(circuit.isDuplicateResend(11));
+    // The entry past the bound took the oldest quarter with it; nine more came after.
+    EXPECT_EQ(VXCircuitData::MAX_RECENT_RELIABLE * 3 / 4 + 10, circuit.getRecentReliable().size());
+    EXPECT_FALSE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE / 4));
+    EXPECT_TRUE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE / 4 + 1));
+    EXPECT_TRUE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE + 10));
 }
