@@ -865,6 +865,8 @@ TEST_F(NetworkTest, StructuredDataFlavourGoesToTheHttpPosterNotTheSocket)
     EXPECT_EQ("http://127.0.0.1:1/cap/usm", posts[0].url);
     EXPECT_EQ("TestUnencoded", posts[0].name);
     EXPECT_EQ("hi", posts[0].body["TestBlock1"][size_t(0)]["Test1"].asString());
+    // A U32 travels in the structured-data form as four bytes, most significant first.
+    EXPECT_EQ((VXSD::Binary{0, 0, 0, 77}), posts[0].body["TestBlock1"][size_t(0)]["Test0"].asBinary());
     EXPECT_EQ((std::vector<int32_t>{VX_RESULT_OK}), results.codes);
     EXPECT_TRUE(mPeer.nothingWaiting());
 
