@@ -1,7 +1,7 @@
 // The single token-bucket throttle, the per-circuit set of them and the message-time source they share.
 #include "vxbandwidththrottle.h"
 
-#include "vxtimer.h"
+#include "vxmessagesystem.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ void vx_set_message_time_source(VXMessageTimeSource source)
 double vx_message_time(bool refresh)
 {
     const VXMessageTimeSource source = gTimeSource.load();
-    return source ? source(refresh) : total_time_seconds();
+    return source ? source(refresh) : VXMessageSystem::getMessageTimeSeconds(refresh);
 }
 
 VXBandwidthThrottle::VXBandwidthThrottle(float bitsPerSecond)

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// The message time in seconds since 1970. The message system installs the source of its own clock (which it
-// refreshes when asked); without a source the clock is read every time.
+// The message time in seconds since 1970: the message system's clock for its current pass (refreshed when
+// asked), or the clock itself when there is no message system. Tests may install a source of their own.
 typedef double (*VXMessageTimeSource)(bool refresh);
 void vx_set_message_time_source(VXMessageTimeSource source);
 double vx_message_time(bool refresh = false);
