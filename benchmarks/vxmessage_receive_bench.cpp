@@ -96,6 +96,7 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
     uint32_t nextId = 1;
     uint64_t messages = 0;
     uint64_t allocations = 0;
+    uint64_t receiveAllocations = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -114,9 +115,11 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
         {
             ++handled;
         }
+        uint64_t received = gAllocations.load(std::memory_order_relaxed);
         system.processAcks(lock, 0.f);
 
         state.PauseTiming();
+        receiveAllocations += received - before;
         allocations += gAllocations.load(std::memory_order_relaxed) - before;
         messages += uint64_t(handled);
         char reply[NET_BUFFER_SIZE];
@@ -127,6 +130,8 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(messages));
     state.counters["allocs_per_msg"] = messages ? double(allocations) / double(messages) : 0.0;
+    // Of those, the ones made while the messages were read, decoded and handled (the rest: the PacketAck sent).
+    state.counters["receive_allocs_per_msg"] = messages ? double(receiveAllocations) / double(messages) : 0.0;
     benchmark::DoNotOptimize(gHandled);
     gMessageSystem = nullptr;
     close(peer);
