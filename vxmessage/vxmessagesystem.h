@@ -30,6 +30,7 @@
 class VXMessageBuilder;
 class VXMessageReader;
 class VXMessageReaderLock;
+class VXPumpIO;
 class VXQuaternion;
 class VXSD;
 class VXSDMessageBuilder;
@@ -234,17 +235,13 @@ public:
     float getPacketRingLoad() const;
     void setDropPercentage(float percentage) { mDropPercentage = percentage; }
     void dropPackets(uint32_t count) { mPacketsToDrop += count; }
-    // The SOCKS 5 UDP relay: while a valid relay host is set, datagrams travel wrapped to and from it.
-    static void setUdpRelayHost(const VXHost& relay);
-    static const VXHost& getUdpRelayHost();
-    static bool isUdpRelayEnabled();
     const VXPacketRing& getPriorityQueue() const { return mPacketRing[0]; }
     const VXPacketRing& getOrdinaryQueue() const { return mPacketRing[1]; }
 
     // The receive loop: one handled message per call, or none waiting.
     bool checkMessages(VXMessageReaderLock& lock, int64_t frameCount = 0);
-    // When no UDP message was handled, gives the pump one pass and reports whether it delivered a message.
-    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, const std::function<void()>& pumpPass);
+    // When no UDP message was handled, gives the HTTP pump one pass and reports whether it delivered a message.
+    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, VXPumpIO* httpPump);
     // Expands a zero-coded packet into the expansion buffer; the on-wire length when it was coded, else 0.
     int32_t zeroCodeExpand(uint8_t** data, int32_t* dataSize);
     // Once per frame: transfers, watchdog and pings, resends, owed acknowledgements, denials, count dumps.
