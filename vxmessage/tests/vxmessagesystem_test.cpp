@@ -71,6 +71,37 @@ TEST(VXMessageStringTableTest, InternsByTextAndHashesFromSecondCharacter)
     EXPECT_EQ(cut, table->getString(longName.c_str()));
 }
 
+TEST(VXMessageStringTableTest, StartSlotFollowsTheDoublingSum)
+{
+    // The definition: from the second character through the terminator, add the character (signed), then double.
+    auto reference = [](const std::string& name)
+    {
+        uint32_t h = 0;
+        if (name.empty())
+        {
+            return 0u;
+        }
+        for (size_t p = 1; p <= name.size(); ++p)
+        {
+            h += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name.c_str()[p])));
+            h <<= 1;
+        }
+        return h % VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS;
+    };
+    std::string name;
+    for (int i = 0; i < 70; ++i)
+    {
+        EXPECT_EQ(reference(name), VXMessageStringTable::hash(name.c_str())) << name;
+        name += static_cast<char>(i % 3 == 0 ? 0xE9 : 'a' + (i * 7) % 26);
+    }
+    // Two names that differ only in their first character start at the same slot; both keep their own entry.
+    VXMessageStringTable* table = VXMessageStringTable::getInstance();
+    const char* first = table->getString("XfirstOnly");
+    EXPECT_EQ(first, table->findString("XfirstOnly"));
+    EXPECT_EQ(nullptr, table->findString("YfirstOnly"));
+    EXPECT_NE(table->getString("XfirstOnly"), table->getString("YfirstOnly"));
+}
+
 TEST(VXMessageStringTableTest, PrehashConstantsAreInterned)
 {
     EXPECT_EQ(_PREHASH_ObjectData, intern("ObjectData"));
