@@ -57,7 +57,8 @@ VXLandmark* VXLandmark::constructFromString(const char* buffer, size_t length)
             double x = 0.0;
             double y = 0.0;
             double z = 0.0;
-            if (std::sscanf(data + charsRead, "position %lf %lf %lf", &x, &y, &z) == 3)
+            int32_t count = 0;
+            if (std::sscanf(data + charsRead, "position %lf %lf %lf\n%n", &x, &y, &z, &count) == 3)
             {
                 VXLandmark* landmark = new VXLandmark;
                 landmark->mGlobalPos.set(x, y, z);
@@ -78,7 +79,8 @@ VXLandmark* VXLandmark::constructFromString(const char* buffer, size_t length)
                 float x = 0.f;
                 float y = 0.f;
                 float z = 0.f;
-                if (regionID.notNull() && std::sscanf(data + charsRead, "local_pos %f %f %f", &x, &y, &z) == 3)
+                if (regionID.notNull() &&
+                    std::sscanf(data + charsRead, "local_pos %f %f %f\n%n", &x, &y, &z, &count) == 3)
                 {
                     VXLandmark* landmark = new VXLandmark;
                     landmark->mRegionID = regionID;
