@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the inventory text readers: the first byte chooses an item, a folder or an object
-// record (with their permissions and sale-info blocks). Whatever was read must write a record that reads back
-// to the same record and writes the same bytes again.
+// record (with their permissions and sale-info blocks). Whatever was read must write a record that reads back,
+// and the form written must settle at the second writing.
 #include "vxfuzzcommon.h"
 
 #include "vxinventory.h"
@@ -20,16 +20,23 @@ template <class T> std::string written(const T& record)
     return out.str();
 }
 
+template <class T> std::string rewritten(const std::string& record)
+{
+    std::istringstream in(record.substr(record.find('\n') + 1));
+    VXPointer<T> reread = new T;
+    reread->importLegacyStream(in);
+    return written(*reread);
+}
+
+// The first reading may still settle what the text left out (unfixed default masks, an empty folder name
+// that reads as a blank); from the second writing on, the form must be stable.
 template <class T> void roundTrip(const std::string& text)
 {
     std::istringstream in(text);
     VXPointer<T> record = new T;
     record->importLegacyStream(in);
-    const std::string first = written(*record);
-    std::istringstream again(first.substr(first.find('\n') + 1));
-    VXPointer<T> reread = new T;
-    reread->importLegacyStream(again);
-    if (written(*reread) != first)
+    const std::string second = rewritten<T>(written(*record));
+    if (rewritten<T>(second) != second)
     {
         std::abort();
     }

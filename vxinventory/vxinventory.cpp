@@ -57,19 +57,44 @@ void writeMetadata(std::ostream& output, const VXUUID& thumbnail)
     output << "|\n";
 }
 
-void escapeDescription(const std::string& desc, std::string& out)
+// The longest name or description a field line holds: the readers take 254 characters of a line, of which
+// two tabs, the keyword, a tab and the closing bar are not the value.
+constexpr size_t maxFieldValue(size_t keywordLength)
 {
+    return MAX_LINE - keywordLength - 4;
+}
+
+// A longer value would make the line unreadable and lose the rest of the record (and of a notecard holding
+// it), so it is cut to what every reader takes.
+std::string fieldValue(const std::string& value, size_t keywordLength, const VXUUID& id)
+{
+    const size_t limit = maxFieldValue(keywordLength);
+    if (value.size() <= limit)
+    {
+        return value;
+    }
+    VX_WARNS() << "Text of inventory object " << id << " cut to " << limit << " characters for its text form"
+               << VX_ENDL;
+    return value.substr(0, limit);
+}
+
+void escapeDescription(const std::string& desc, std::string& out, const VXUUID& id)
+{
+    const size_t limit = maxFieldValue(4);
     out.clear();
     out.reserve(desc.size());
     for (char c : desc)
     {
-        if (c == '\\')
+        const char* escaped = c == '\\' ? "\\\\" : (c == '\n' ? "\\n" : nullptr);
+        if (out.size() + (escaped ? 2 : 1) > limit)
         {
-            out += "\\\\";
+            // Cut whole escapes only, so the cut text still reads back as written.
+            VX_WARNS() << "Description of inventory item " << id << " cut to fit its text form" << VX_ENDL;
+            break;
         }
-        else if (c == '\n')
+        if (escaped)
         {
-            out += "\\n";
+            out += escaped;
         }
         else
         {
@@ -270,7 +295,7 @@ bool VXInventoryObject::exportLegacyStream(std::ostream& output, bool) const
     output << "\t\tobj_id\t" << mUUID.asString() << "\n";
     output << "\t\tparent_id\t" << mParentUUID.asString() << "\n";
     output << "\t\ttype\t" << VXAssetType::lookupName(mType) << "\n";
-    output << "\t\tname\t" << mName << "|\n";
+    output << "\t\tname\t" << fieldValue(mName, 4, mUUID) << "|\n";
     output << "\t}\n";
     return true;
 }
@@ -421,25 +446,12 @@ bool VXInventoryItem::importLegacyStream(std::istream& input)
             break;
         }
         vxinvtext::splitKeyword(line, keyword, value, MAX_LINE);
-        if (keyword.empty())
+        if (keyword == "{")
         {
             continue;
         }
-        switch (keyword[0])
+        if (keyword == "}")
         {
-        case '{':
-            if (keyword.size() == 1)
-            {
-                continue;
-            }
-            break;
-        case '}':
-            if (keyword.size() == 1)
-            {
-                goto done;
-            }
-            break;
-        default:
             break;
         }
         if (keyword == "item_id")
@@ -528,7 +540,6 @@ bool VXInventoryItem::importLegacyStream(std::istream& input)
                        << VX_ENDL;
         }
     }
-done:
     fixInventoryType();
     return success;
 }
@@ -567,9 +578,9 @@ bool VXInventoryItem::exportLegacyStream(std::ostream& output, bool includeAsset
     std::snprintf(flags, sizeof(flags), "\t\tflags\t%08x\n", mFlags);
     output << flags;
     mSaleInfo.exportLegacyStream(output);
-    output << "\t\tname\t" << mName << "|\n";
+    output << "\t\tname\t" << fieldValue(mName, 4, mUUID) << "|\n";
     std::string desc;
-    escapeDescription(mDescription, desc);
+    escapeDescription(mDescription, desc, mUUID);
     output << "\t\tdesc\t" << desc << "|\n";
     output << "\t\tcreation_date\t" << int32_t(mCreationDate) << "\n";
     output << "\t}\n";
@@ -1042,7 +1053,7 @@ bool VXInventoryCategory::exportLegacyStream(std::ostream& output, bool) const
     output << "\t\tparent_id\t" << mParentUUID.asString() << "\n";
     output << "\t\ttype\t" << VXAssetType::lookupName(mType) << "\n";
     output << "\t\tpref_type\t" << VXFolderType::lookupName(mPreferredType) << "\n";
-    output << "\t\tname\t" << mName << "|\n";
+    output << "\t\tname\t" << fieldValue(mName, 4, mUUID) << "|\n";
     if (mThumbnailUUID.notNull())
     {
         writeMetadata(output, mThumbnailUUID);

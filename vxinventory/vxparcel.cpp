@@ -8,6 +8,7 @@
 #include "vxsdutil.h"
 #include "vxunicode.h"
 
+#include <climits>
 #include <cmath>
 
 namespace
@@ -201,7 +202,13 @@ VXVector3 VXParcel::getCenterpoint() const
 
 int32_t VXParcel::getTotalRent() const
 {
-    return int32_t(std::floor(float(mArea) * float(mRentPricePerMeter) * (1.f - mDiscountRate) + 0.5f));
+    const float rent = std::floor(float(mArea) * float(mRentPricePerMeter) * (1.f - mDiscountRate) + 0.5f);
+    // Area and prices come from the simulator: a product beyond the integer range must not wrap undefined.
+    if (!(rent > -2147483648.f))
+    {
+        return rent != rent ? 0 : INT32_MIN;
+    }
+    return rent >= 2147483648.f ? INT32_MAX : int32_t(rent);
 }
 
 bool VXParcel::addToList(access_map_t& list, const VXUUID& agentID, int32_t time) const

@@ -184,6 +184,23 @@ TEST(VXInventoryItemTest, TextFormRoundTripsAndReadingRules)
     EXPECT_EQ(old->getPermissions().getMaskNextOwner(), PERM_MODIFY | PERM_TRANSFER | PERM_MOVE);
 }
 
+TEST(VXInventoryItemTest, LongTextsAreCutToWhatTheReadersTake)
+{
+    // Written whole, a field line over the readers' line length would end the record early and lose the
+    // fields after it.
+    VXPointer<VXInventoryItem> item = makeItem(PERM_FULL, "x", std::string(200, '\\') + std::string(200, 'd'));
+    VXSD sd = item->asVXSD();
+    sd["name"] = std::string(300, 'n');
+    item->fromVXSD(sd);
+    vxtest::LogCapture log;
+    const std::string written = text(*item);
+    EXPECT_TRUE(log.contains("cut to fit its text form"));
+    VXPointer<VXInventoryItem> read = readText<VXInventoryItem>(written);
+    EXPECT_EQ(read->getName(), std::string(246, 'n'));
+    EXPECT_EQ(read->getDescription(), std::string(123, '\\')) << "whole escapes only";
+    EXPECT_EQ(read->getCreationDate(), item->getCreationDate()) << "the fields after the texts are read";
+}
+
 TEST(VXInventoryCategoryTest, TextFormNamesAndThumbnail)
 {
     VXPointer<VXInventoryCategory> folder =
