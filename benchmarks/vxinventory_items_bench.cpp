@@ -29,8 +29,7 @@ void quiet()
 VXUUID numberedID(uint32_t n, uint32_t salt)
 {
     char text[40];
-    std::snprintf(text, sizeof(text), "%08x-%04x-4%03x-8%03x-%012x", n * 2654435761u, salt, n & 0xFFF, salt & 0xFFF,
-                  n);
+    std::snprintf(text, sizeof(text), "%08x-%04x-4%03x-8%03x-%012x", n * 2654435761u, salt, n & 0xFFF, salt & 0xFFF, n);
     return VXUUID(text);
 }
 
@@ -39,8 +38,8 @@ VXPointer<VXInventoryItem> makeItem(uint32_t n)
     VXPermissions perm;
     perm.init(numberedID(n, 1), numberedID(7, 2), VXUUID::null, VXUUID::null);
     perm.initMasks(n % 3 ? PERM_FULL : 0x00082000, PERM_FULL, 0, 0, PERM_FULL);
-    return new VXInventoryItem(numberedID(n, 3), numberedID(n / 100, 4), perm, numberedID(n, 5),
-                               VXAssetType::AT_OBJECT, VXInventoryType::IT_OBJECT, "Item " + std::to_string(n),
+    return new VXInventoryItem(numberedID(n, 3), numberedID(n / 100, 4), perm, numberedID(n, 5), VXAssetType::AT_OBJECT,
+                               VXInventoryType::IT_OBJECT, "Item " + std::to_string(n),
                                "Description of item " + std::to_string(n), VXSaleInfo(), n, 1700000000 + n);
 }
 
@@ -84,6 +83,14 @@ const std::string& itemsText()
     return text;
 }
 
+VXSD parseCache(const std::string& text)
+{
+    std::istringstream in(text);
+    VXSD parsed;
+    VXSDSerialize::fromXML(parsed, in, int64_t(text.size()));
+    return parsed;
+}
+
 void BM_ItemsFromParsedStructuredData(benchmark::State& state)
 {
     quiet();
@@ -107,10 +114,7 @@ void BM_ParseCacheFileXml(benchmark::State& state)
     const std::string& text = cacheFileXml();
     for (auto _ : state)
     {
-        std::istringstream in(text);
-        VXSD parsed;
-        VXSDSerialize::fromXML(parsed, in, int64_t(text.size()));
-        benchmark::DoNotOptimize(parsed.size());
+        benchmark::DoNotOptimize(parseCache(text).size());
     }
     state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
 }
@@ -123,9 +127,7 @@ void BM_LoadCacheOf100000Items(benchmark::State& state)
     const std::string& text = cacheFileXml();
     for (auto _ : state)
     {
-        std::istringstream in(text);
-        VXSD parsed;
-        VXSDSerialize::fromXML(parsed, in, int64_t(text.size()));
+        const VXSD parsed = parseCache(text);
         std::vector<VXPointer<VXInventoryItem>> items;
         items.reserve(ITEM_COUNT);
         for (auto it = parsed.beginArray(); it != parsed.endArray(); ++it)

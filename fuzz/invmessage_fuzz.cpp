@@ -81,8 +81,8 @@ struct Harness
     Harness()
     {
         vxfuzz::silenceLogging();
-        mSystem = new VXMessageSystem(VX_SOURCE_DIR "/vxinventory/tests/data/inventory_messages.msg", 0, 1, 0, 0,
-                                      true, 5.f, 100.f);
+        mSystem = new VXMessageSystem(VX_SOURCE_DIR "/vxinventory/tests/data/inventory_messages.msg", 0, 1, 0, 0, true,
+                                      5.f, 100.f);
         if (!mSystem->isOK())
         {
             std::abort();

@@ -13,14 +13,16 @@
 
 namespace
 {
-template <class T> std::string written(const T& record)
+template <class T>
+std::string written(const T& record)
 {
     std::ostringstream out;
     record.exportLegacyStream(out, true);
     return out.str();
 }
 
-template <class T> std::string rewritten(const std::string& record)
+template <class T>
+std::string rewritten(const std::string& record)
 {
     std::istringstream in(record.substr(record.find('\n') + 1));
     VXPointer<T> reread = new T;
@@ -30,7 +32,8 @@ template <class T> std::string rewritten(const std::string& record)
 
 // The first reading may still settle what the text left out (unfixed default masks, an empty folder name
 // that reads as a blank); from the second writing on, the form must be stable.
-template <class T> void roundTrip(const std::string& text)
+template <class T>
+void roundTrip(const std::string& text)
 {
     std::istringstream in(text);
     VXPointer<T> record = new T;

@@ -14,11 +14,11 @@ VXFolderDictionary::VXFolderDictionary()
         bool isSingleCopy;
     };
     static const Row rows[] = {
-        {0, "texture", true, true, true},     {1, "sound", true, true, true},      {2, "callcard", true, true, false},
-        {3, "landmark", true, false, false},  {5, "clothing", true, true, true},   {6, "object", true, true, true},
-        {7, "notecard", true, true, true},    {8, "root_inv", true, true, true},   {10, "keltext", true, true, true},
-        {13, "bodypart", true, true, true},   {14, "trash", true, false, true},    {15, "snapshot", true, true, true},
-        {16, "lstndfnd", true, true, true},   {20, "animatn", true, true, true},   {21, "gesture", true, true, true},
+        {0, "texture", true, true, true},    {1, "sound", true, true, true},    {2, "callcard", true, true, false},
+        {3, "landmark", true, false, false}, {5, "clothing", true, true, true}, {6, "object", true, true, true},
+        {7, "notecard", true, true, true},   {8, "root_inv", true, true, true}, {10, "keltext", true, true, true},
+        {13, "bodypart", true, true, true},  {14, "trash", true, false, true},  {15, "snapshot", true, true, true},
+        {16, "lstndfnd", true, true, true},  {20, "animatn", true, true, true}, {21, "gesture", true, true, true},
         {23, "favorite", true, false, true},
     };
     for (const Row& row : rows)
@@ -31,10 +31,12 @@ VXFolderDictionary::VXFolderDictionary()
         addEntry(VXFolderType::EType(type), std::make_unique<FolderEntry>("ensemble", false, false, false));
     }
     static const Row later[] = {
-        {46, "current", true, false, true},   {47, "outfit", false, false, false},  {48, "my_otfts", true, false, true},
-        {49, "mesh", true, false, false},     {50, "inbox", true, false, true},     {51, "outbox", false, false, false},
-        {52, "basic_rt", true, false, false}, {53, "merchant", false, false, false}, {54, "stock", false, false, false},
-        {55, "version", false, false, false}, {56, "settings", true, false, true},  {57, "material", true, false, true},
+        {46, "current", true, false, true},   {47, "outfit", false, false, false},
+        {48, "my_otfts", true, false, true},  {49, "mesh", true, false, false},
+        {50, "inbox", true, false, true},     {51, "outbox", false, false, false},
+        {52, "basic_rt", true, false, false}, {53, "merchant", false, false, false},
+        {54, "stock", false, false, false},   {55, "version", false, false, false},
+        {56, "settings", true, false, true},  {57, "material", true, false, true},
         {100, "suitcase", true, false, true}, {-1, "-1", false, false, false},
     };
     for (const Row& row : later)

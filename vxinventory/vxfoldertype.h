@@ -64,8 +64,7 @@ public:
 struct FolderEntry : public VXDictionaryEntry
 {
     FolderEntry(const std::string& name, bool isProtected, bool isAutoCreated, bool isSingleCopy)
-        : VXDictionaryEntry(name), mIsProtected(isProtected), mIsAutoCreated(isAutoCreated),
-          mIsSingleCopy(isSingleCopy)
+        : VXDictionaryEntry(name), mIsProtected(isProtected), mIsAutoCreated(isAutoCreated), mIsSingleCopy(isSingleCopy)
     {
     }
 
@@ -74,8 +73,7 @@ struct FolderEntry : public VXDictionaryEntry
     bool mIsSingleCopy;
 };
 
-class VXFolderDictionary : public VXSingleton<VXFolderDictionary>,
-                           public VXDictionary<VXFolderType::EType, FolderEntry>
+class VXFolderDictionary : public VXSingleton<VXFolderDictionary>, public VXDictionary<VXFolderType::EType, FolderEntry>
 {
     VX_SINGLETON(VXFolderDictionary);
 

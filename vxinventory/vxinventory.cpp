@@ -126,6 +126,33 @@ VXAssetType::EType assetTypeFromName(std::string_view name)
 {
     return VXAssetType::lookupType(std::string(name));
 }
+
+// The loop the three records share: from the "{" line to the "}" line, each field line handed to the record
+// (line, keyword, value). The record returns false to end the reading early. An over-long line or the end of
+// the input also ends it.
+template <class Field>
+void readRecordLines(std::istream& input, Field&& field)
+{
+    std::string line;
+    std::string_view keyword;
+    std::string_view value;
+    while (input.good())
+    {
+        if (!vxinvtext::readLine(input, line, MAX_LINE))
+        {
+            break;
+        }
+        vxinvtext::splitKeyword(line, keyword, value, MAX_LINE);
+        if (keyword == "{")
+        {
+            continue;
+        }
+        if (keyword == "}" || !field(line, keyword, value))
+        {
+            break;
+        }
+    }
+}
 } // namespace
 
 void vx_scramble_asset_id(VXUUID& id)
@@ -240,52 +267,39 @@ void VXInventoryObject::importMetadataWord(const std::string& word, bool withScr
 
 bool VXInventoryObject::importLegacyStream(std::istream& input)
 {
-    std::string line;
-    std::string_view keyword;
-    std::string_view value;
-    while (input.good())
-    {
-        if (!vxinvtext::readLine(input, line, MAX_LINE))
-        {
-            break;
-        }
-        vxinvtext::splitKeyword(line, keyword, value, MAX_LINE);
-        if (keyword == "{")
-        {
-            continue;
-        }
-        if (keyword == "}")
-        {
-            break;
-        }
-        if (keyword == "obj_id")
-        {
-            parseUUID(value, mUUID);
-        }
-        else if (keyword == "parent_id")
-        {
-            parseUUID(value, mParentUUID);
-        }
-        else if (keyword == "type")
-        {
-            mType = assetTypeFromName(value);
-        }
-        else if (keyword == "name")
-        {
-            std::string name(valueUpToBar(line, keyword, true));
-            correctName(name);
-            mName = name;
-        }
-        else if (keyword == "metadata")
-        {
-            importMetadataWord(std::string(value), true);
-        }
-        else
-        {
-            VX_WARNS() << "unknown keyword '" << std::string(keyword)
-                       << "' in VXInventoryObject::importLegacyStream() for object " << mUUID << VX_ENDL;
-        }
-    }
+    readRecordLines(input,
+                    [&](const std::string& line, std::string_view keyword, std::string_view value)
+                    {
+                        if (keyword == "obj_id")
+                        {
+                            parseUUID(value, mUUID);
+                        }
+                        else if (keyword == "parent_id")
+                        {
+                            parseUUID(value, mParentUUID);
+                        }
+                        else if (keyword == "type")
+                        {
+                            mType = assetTypeFromName(value);
+                        }
+                        else if (keyword == "name")
+                        {
+                            std::string name(valueUpToBar(line, keyword, true));
+                            correctName(name);
+                            mName = name;
+                        }
+                        else if (keyword == "metadata")
+                        {
+                            importMetadataWord(std::string(value), true);
+                        }
+                        else
+                        {
+                            VX_WARNS() << "unknown keyword '" << std::string(keyword)
+                                       << "' in VXInventoryObject::importLegacyStream() for object " << mUUID
+                                       << VX_ENDL;
+                        }
+                        return true;
+                    });
     return true;
 }
 
@@ -303,9 +317,9 @@ bool VXInventoryObject::exportLegacyStream(std::ostream& output, bool) const
 // ---- Items --------------------------------------------------------------------------------------------------
 
 VXInventoryItem::VXInventoryItem(const VXUUID& uuid, const VXUUID& parentUUID, const VXPermissions& permissions,
-                                 const VXUUID& assetUUID, VXAssetType::EType type,
-                                 VXInventoryType::EType invType, const std::string& name, const std::string& desc,
-                                 const VXSaleInfo& saleInfo, uint32_t flags, int64_t creationDate)
+                                 const VXUUID& assetUUID, VXAssetType::EType type, VXInventoryType::EType invType,
+                                 const std::string& name, const std::string& desc, const VXSaleInfo& saleInfo,
+                                 uint32_t flags, int64_t creationDate)
     : VXInventoryObject(uuid, parentUUID, type, name), mPermissions(permissions), mAssetUUID(assetUUID),
       mDescription(desc), mSaleInfo(saleInfo), mInventoryType(invType), mFlags(flags)
 {
@@ -436,110 +450,96 @@ bool VXInventoryItem::unpackMessage(VXMessageSystem* msg, const char* block, int
 bool VXInventoryItem::importLegacyStream(std::istream& input)
 {
     bool success = true;
-    std::string line;
-    std::string_view keyword;
-    std::string_view value;
-    while (success && input.good())
-    {
-        if (!vxinvtext::readLine(input, line, MAX_LINE))
-        {
-            break;
-        }
-        vxinvtext::splitKeyword(line, keyword, value, MAX_LINE);
-        if (keyword == "{")
-        {
-            continue;
-        }
-        if (keyword == "}")
-        {
-            break;
-        }
-        if (keyword == "item_id")
-        {
-            parseUUID(value, mUUID);
-        }
-        else if (keyword == "parent_id")
-        {
-            parseUUID(value, mParentUUID);
-        }
-        else if (keyword == "permissions")
-        {
-            success = mPermissions.importLegacyStream(input);
-        }
-        else if (keyword == "sale_info")
-        {
-            bool hasPermMask = false;
-            PermissionMask permMask = 0;
-            success = mSaleInfo.importLegacyStream(input, hasPermMask, permMask);
-            if (hasPermMask)
-            {
-                applyLegacyPermMask(permMask);
-            }
-        }
-        else if (keyword == "asset_id")
-        {
-            parseUUID(value, mAssetUUID);
-        }
-        else if (keyword == "shadow_id")
-        {
-            parseUUID(value, mAssetUUID);
-            vx_scramble_asset_id(mAssetUUID);
-        }
-        else if (keyword == "type")
-        {
-            mType = assetTypeFromName(value);
-        }
-        else if (keyword == "inv_type")
-        {
-            mInventoryType = VXInventoryType::lookup(std::string(value));
-        }
-        else if (keyword == "flags")
-        {
-            vxinvtext::scanHex(value, mFlags);
-        }
-        else if (keyword == "name")
-        {
-            mName.assign(valueUpToBar(line, keyword, false));
-            vxinvtext::maskNonAscii(mName, ' ', true);
-            vxinvtext::replaceBars(mName);
-        }
-        else if (keyword == "desc")
-        {
-            std::string desc(valueUpToBar(line, keyword, false));
-            if (line.find('|') == std::string::npos)
-            {
-                // The description runs over the following lines up to the one holding the bar.
-                std::string more;
-                while (input.good() && vxinvtext::readLine(input, more, MAX_LINE))
-                {
-                    desc += '\n';
-                    const size_t bar = more.find('|');
-                    desc.append(more, 0, bar);
-                    if (bar != std::string::npos)
+    readRecordLines(input,
+                    [&](const std::string& line, std::string_view keyword, std::string_view value)
                     {
-                        break;
-                    }
-                }
-            }
-            mDescription = unescapeDescription(desc);
-            vxinvtext::maskNonAscii(mDescription, ' ', true);
-        }
-        else if (keyword == "creation_date")
-        {
-            int32_t date = int32_t(mCreationDate);
-            vxinvtext::scanDecimal(value, date);
-            mCreationDate = date;
-        }
-        else if (keyword == "metadata")
-        {
-            importMetadataWord(std::string(value), true);
-        }
-        else
-        {
-            VX_WARNS() << "unknown keyword '" << std::string(keyword) << "' in inventory import of item " << mUUID
-                       << VX_ENDL;
-        }
-    }
+                        if (keyword == "item_id")
+                        {
+                            parseUUID(value, mUUID);
+                        }
+                        else if (keyword == "parent_id")
+                        {
+                            parseUUID(value, mParentUUID);
+                        }
+                        else if (keyword == "permissions")
+                        {
+                            success = mPermissions.importLegacyStream(input);
+                        }
+                        else if (keyword == "sale_info")
+                        {
+                            bool hasPermMask = false;
+                            PermissionMask permMask = 0;
+                            success = mSaleInfo.importLegacyStream(input, hasPermMask, permMask);
+                            if (hasPermMask)
+                            {
+                                applyLegacyPermMask(permMask);
+                            }
+                        }
+                        else if (keyword == "asset_id")
+                        {
+                            parseUUID(value, mAssetUUID);
+                        }
+                        else if (keyword == "shadow_id")
+                        {
+                            parseUUID(value, mAssetUUID);
+                            vx_scramble_asset_id(mAssetUUID);
+                        }
+                        else if (keyword == "type")
+                        {
+                            mType = assetTypeFromName(value);
+                        }
+                        else if (keyword == "inv_type")
+                        {
+                            mInventoryType = VXInventoryType::lookup(std::string(value));
+                        }
+                        else if (keyword == "flags")
+                        {
+                            vxinvtext::scanHex(value, mFlags);
+                        }
+                        else if (keyword == "name")
+                        {
+                            mName.assign(valueUpToBar(line, keyword, false));
+                            vxinvtext::maskNonAscii(mName, ' ', true);
+                            vxinvtext::replaceBars(mName);
+                        }
+                        else if (keyword == "desc")
+                        {
+                            std::string desc(valueUpToBar(line, keyword, false));
+                            if (line.find('|') == std::string::npos)
+                            {
+                                // The description runs over the following lines up to the one holding the bar.
+                                std::string more;
+                                while (input.good() && vxinvtext::readLine(input, more, MAX_LINE))
+                                {
+                                    desc += '\n';
+                                    const size_t bar = more.find('|');
+                                    desc.append(more, 0, bar);
+                                    if (bar != std::string::npos)
+                                    {
+                                        break;
+                                    }
+                                }
+                            }
+                            mDescription = unescapeDescription(desc);
+                            vxinvtext::maskNonAscii(mDescription, ' ', true);
+                        }
+                        else if (keyword == "creation_date")
+                        {
+                            int32_t date = int32_t(mCreationDate);
+                            vxinvtext::scanDecimal(value, date);
+                            mCreationDate = date;
+                        }
+                        else if (keyword == "metadata")
+                        {
+                            importMetadataWord(std::string(value), true);
+                        }
+                        else
+                        {
+                            VX_WARNS() << "unknown keyword '" << std::string(keyword)
+                                       << "' in inventory import of item " << mUUID << VX_ENDL;
+                        }
+                        return success;
+                    });
     fixInventoryType();
     return success;
 }
@@ -989,60 +989,46 @@ bool VXInventoryCategory::fromVXSD(const VXSD& sd)
 
 bool VXInventoryCategory::importLegacyStream(std::istream& input)
 {
-    std::string line;
-    std::string_view keyword;
-    std::string_view value;
-    while (input.good())
-    {
-        if (!vxinvtext::readLine(input, line, MAX_LINE))
-        {
-            break;
-        }
-        vxinvtext::splitKeyword(line, keyword, value, MAX_LINE);
-        if (keyword == "{")
-        {
-            continue;
-        }
-        if (keyword == "}")
-        {
-            break;
-        }
-        if (keyword == "cat_id")
-        {
-            parseUUID(value, mUUID);
-        }
-        else if (keyword == "parent_id")
-        {
-            parseUUID(value, mParentUUID);
-        }
-        else if (keyword == "type")
-        {
-            mType = assetTypeFromName(value);
-        }
-        else if (keyword == "pref_type")
-        {
-            mPreferredType = VXFolderType::lookup(std::string(value));
-        }
-        else if (keyword == "name")
-        {
-            mName.assign(valueUpToBar(line, keyword, true));
-            if (mName.empty())
-            {
-                mName = " ";
-            }
-            vxinvtext::maskNonAscii(mName, ' ', true);
-            vxinvtext::replaceBars(mName);
-        }
-        else if (keyword == "metadata")
-        {
-            importMetadataWord(std::string(value), false);
-        }
-        else
-        {
-            VX_WARNS() << "unknown keyword '" << std::string(keyword) << "' in inventory import category " << mUUID
-                       << VX_ENDL;
-        }
-    }
+    readRecordLines(input,
+                    [&](const std::string& line, std::string_view keyword, std::string_view value)
+                    {
+                        if (keyword == "cat_id")
+                        {
+                            parseUUID(value, mUUID);
+                        }
+                        else if (keyword == "parent_id")
+                        {
+                            parseUUID(value, mParentUUID);
+                        }
+                        else if (keyword == "type")
+                        {
+                            mType = assetTypeFromName(value);
+                        }
+                        else if (keyword == "pref_type")
+                        {
+                            mPreferredType = VXFolderType::lookup(std::string(value));
+                        }
+                        else if (keyword == "name")
+                        {
+                            mName.assign(valueUpToBar(line, keyword, true));
+                            if (mName.empty())
+                            {
+                                mName = " ";
+                            }
+                            vxinvtext::maskNonAscii(mName, ' ', true);
+                            vxinvtext::replaceBars(mName);
+                        }
+                        else if (keyword == "metadata")
+                        {
+                            importMetadataWord(std::string(value), false);
+                        }
+                        else
+                        {
+                            VX_WARNS() << "unknown keyword '" << std::string(keyword)
+                                       << "' in inventory import category " << mUUID << VX_ENDL;
+                        }
+                        return true;
+                    });
     return true;
 }
 

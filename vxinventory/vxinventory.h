@@ -32,8 +32,7 @@ public:
     typedef std::vector<VXPointer<VXInventoryObject>> object_list_t;
 
     VXInventoryObject() = default;
-    VXInventoryObject(const VXUUID& uuid, const VXUUID& parentUUID, VXAssetType::EType type,
-                      const std::string& name);
+    VXInventoryObject(const VXUUID& uuid, const VXUUID& parentUUID, VXAssetType::EType type, const std::string& name);
     void copyObject(const VXInventoryObject* other);
 
     virtual const VXUUID& getUUID() const { return mUUID; }

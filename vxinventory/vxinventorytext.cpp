@@ -1,8 +1,8 @@
 // Line reading and field scanning shared by the inventory text forms (items, folders, permissions, sale info).
 #include "vxinventorytext.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 namespace vxinvtext
 {

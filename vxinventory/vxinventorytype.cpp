@@ -11,16 +11,16 @@ using IT = VXInventoryType;
 
 // Default inventory type of each asset type 0 to 59.
 constexpr int32_t DEFAULT_FOR_ASSET[] = {
-    IT::IT_TEXTURE,  IT::IT_SOUND,     IT::IT_CALLINGCARD, IT::IT_LANDMARK, IT::IT_KEL,      IT::IT_WEARABLE,
-    IT::IT_OBJECT,   IT::IT_NOTECARD,  IT::IT_CATEGORY,    IT::IT_NONE,     IT::IT_KEL,      IT::IT_KEL,
-    IT::IT_TEXTURE,  IT::IT_WEARABLE,  IT::IT_CATEGORY,    IT::IT_CATEGORY, IT::IT_CATEGORY, IT::IT_SOUND,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_ANIMATION,   IT::IT_GESTURE,  IT::IT_NONE,     IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_NONE,        IT::IT_NONE,     IT::IT_WIDGET,   IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_NONE,        IT::IT_PERSON,   IT::IT_NONE,     IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_MESH,      IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
-    IT::IT_NONE,     IT::IT_NONE,      IT::IT_SETTINGS,    IT::IT_MATERIAL, IT::IT_GLTF,     IT::IT_GLTF_BIN,
+    IT::IT_TEXTURE, IT::IT_SOUND,    IT::IT_CALLINGCARD, IT::IT_LANDMARK, IT::IT_KEL,      IT::IT_WEARABLE,
+    IT::IT_OBJECT,  IT::IT_NOTECARD, IT::IT_CATEGORY,    IT::IT_NONE,     IT::IT_KEL,      IT::IT_KEL,
+    IT::IT_TEXTURE, IT::IT_WEARABLE, IT::IT_CATEGORY,    IT::IT_CATEGORY, IT::IT_CATEGORY, IT::IT_SOUND,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_ANIMATION,   IT::IT_GESTURE,  IT::IT_NONE,     IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_NONE,        IT::IT_NONE,     IT::IT_WIDGET,   IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_NONE,        IT::IT_PERSON,   IT::IT_NONE,     IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_MESH,     IT::IT_NONE,        IT::IT_NONE,     IT::IT_NONE,     IT::IT_NONE,
+    IT::IT_NONE,    IT::IT_NONE,     IT::IT_SETTINGS,    IT::IT_MATERIAL, IT::IT_GLTF,     IT::IT_GLTF_BIN,
 };
 static_assert(std::size(DEFAULT_FOR_ASSET) == 60);
 
@@ -91,6 +91,6 @@ bool VXInventoryType::allowsAssetType(EType inventoryType, VXAssetType::EType as
         return true;
     }
     const InventoryEntry* entry = VXInventoryDictionary::getInstance()->lookup(inventoryType);
-    return entry && std::find(entry->mAssetTypes.begin(), entry->mAssetTypes.end(), assetType) !=
-                        entry->mAssetTypes.end();
+    return entry &&
+           std::find(entry->mAssetTypes.begin(), entry->mAssetTypes.end(), assetType) != entry->mAssetTypes.end();
 }

@@ -114,7 +114,7 @@ bool VXLandmark::getGlobalPos(VXVector3d& pos)
         if (originX > 0.f && originY > 0.f)
         {
             mGlobalPos.set(double(originX + mRegionPos.mV[0]), double(originY + mRegionPos.mV[1]),
-                              double(mRegionPos.mV[2]));
+                           double(mRegionPos.mV[2]));
             mGlobalPositionKnown = true;
             pos = mGlobalPos;
             return true;

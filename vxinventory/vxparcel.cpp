@@ -15,13 +15,25 @@ namespace
 {
 const char* const LEGACY_MEDIA_TYPE = "video/vnd.aervale.qt.legacy";
 
-const std::string CATEGORY_NAMES[] = {"none",     "varrow", "adult",  "arts",     "store",
-                                      "educational", "game", "gather", "newcomer", "park",
-                                      "home",     "shopping", "stage", "other",    "rental"};
-const std::string CATEGORY_UI_NAMES[] = {"None",    "Varrow Location",   "Adult",       "Arts and Culture",
-                                         "Business", "Educational",      "Gaming",      "Hangout",
-                                         "Newcomer Friendly", "Parks and Nature", "Residential", "Shopping",
-                                         "Stage",   "Other",             "Rental",      "Any"};
+const std::string CATEGORY_NAMES[] = {"none",        "varrow",   "adult",  "arts",     "store",
+                                      "educational", "game",     "gather", "newcomer", "park",
+                                      "home",        "shopping", "stage",  "other",    "rental"};
+const std::string CATEGORY_UI_NAMES[] = {"None",
+                                         "Varrow Location",
+                                         "Adult",
+                                         "Arts and Culture",
+                                         "Business",
+                                         "Educational",
+                                         "Gaming",
+                                         "Hangout",
+                                         "Newcomer Friendly",
+                                         "Parks and Nature",
+                                         "Residential",
+                                         "Shopping",
+                                         "Stage",
+                                         "Other",
+                                         "Rental",
+                                         "Any"};
 
 std::string printableAscii(const std::string& text)
 {

@@ -83,9 +83,9 @@ public:
     VXParcel(const VXParcel&) = default;
     VXParcel& operator=(const VXParcel&) = default;
 
-    void init(const VXUUID& ownerID, bool modifyEnabled, bool terraformEnabled, bool damageEnabled,
-              int64_t claimDate, int32_t claimPricePerMeter, int32_t rentPricePerMeter, int32_t area,
-              int32_t simObjectLimit, float parcelObjectBonus, bool isGroupOwned = false);
+    void init(const VXUUID& ownerID, bool modifyEnabled, bool terraformEnabled, bool damageEnabled, int64_t claimDate,
+              int32_t claimPricePerMeter, int32_t rentPricePerMeter, int32_t area, int32_t simObjectLimit,
+              float parcelObjectBonus, bool isGroupOwned = false);
 
     virtual void setLocalID(int32_t localID) { mLocalID = localID; }
     virtual void setArea(int32_t area, int32_t simObjectLimit);

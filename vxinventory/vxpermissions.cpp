@@ -21,8 +21,7 @@ std::string mask_to_string(PermissionMask mask, bool withExport)
     return text;
 }
 
-void VXPermissions::init(const VXUUID& creator, const VXUUID& owner, const VXUUID& lastOwner,
-                         const VXUUID& group)
+void VXPermissions::init(const VXUUID& creator, const VXUUID& owner, const VXUUID& lastOwner, const VXUUID& group)
 {
     mCreator = creator;
     mOwner = owner;
@@ -32,8 +31,8 @@ void VXPermissions::init(const VXUUID& creator, const VXUUID& owner, const VXUUI
     fixOwnership();
 }
 
-void VXPermissions::initMasks(PermissionMask base, PermissionMask owner, PermissionMask everyone,
-                              PermissionMask group, PermissionMask next)
+void VXPermissions::initMasks(PermissionMask base, PermissionMask owner, PermissionMask everyone, PermissionMask group,
+                              PermissionMask next)
 {
     mMaskBase = base | PERM_MOVE;
     if (!(base & PERM_COPY))
@@ -115,11 +114,10 @@ void VXPermissions::accumulate(const VXPermissions& other)
     fix();
 }
 
-bool VXPermissions::setOwnerAndGroup(const VXUUID& agent, const VXUUID& owner, const VXUUID& group,
-                                     bool isAtomic)
+bool VXPermissions::setOwnerAndGroup(const VXUUID& agent, const VXUUID& owner, const VXUUID& group, bool isAtomic)
 {
-    const bool allowed = agent.isNull() || mOwner.isNull() ||
-                         (agent == mOwner && (owner == mOwner || (mMaskOwner & PERM_TRANSFER)));
+    const bool allowed =
+        agent.isNull() || mOwner.isNull() || (agent == mOwner && (owner == mOwner || (mMaskOwner & PERM_TRANSFER)));
     if (!allowed)
     {
         return false;
@@ -418,10 +416,10 @@ void VXPermissions::unpackMessage(VXMessageSystem* msg, const char* block, int32
 
 bool VXPermissions::operator!=(const VXPermissions& rhs) const
 {
-    return mCreator != rhs.mCreator || mOwner != rhs.mOwner || mLastOwner != rhs.mLastOwner ||
-           mGroup != rhs.mGroup || mMaskBase != rhs.mMaskBase || mMaskOwner != rhs.mMaskOwner ||
-           mMaskGroup != rhs.mMaskGroup || mMaskEveryone != rhs.mMaskEveryone ||
-           mMaskNextOwner != rhs.mMaskNextOwner || mIsGroupOwned != rhs.mIsGroupOwned;
+    return mCreator != rhs.mCreator || mOwner != rhs.mOwner || mLastOwner != rhs.mLastOwner || mGroup != rhs.mGroup ||
+           mMaskBase != rhs.mMaskBase || mMaskOwner != rhs.mMaskOwner || mMaskGroup != rhs.mMaskGroup ||
+           mMaskEveryone != rhs.mMaskEveryone || mMaskNextOwner != rhs.mMaskNextOwner ||
+           mIsGroupOwned != rhs.mIsGroupOwned;
 }
 
 VXAggregatePermissions::EValue VXAggregatePermissions::getValue(PermissionMask bit) const
@@ -470,8 +468,7 @@ void VXAggregatePermissions::aggregate(const VXAggregatePermissions& other)
     }
 }
 
-void VXAggregatePermissions::unpackMessage(VXMessageSystem* msg, const char* block, const char* field,
-                                           int32_t blockNum)
+void VXAggregatePermissions::unpackMessage(VXMessageSystem* msg, const char* block, const char* field, int32_t blockNum)
 {
     uint8_t bits = 0;
     msg->getU8(block, field, bits, blockNum);

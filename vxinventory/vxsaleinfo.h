@@ -26,9 +26,7 @@ public:
     static constexpr int32_t DEFAULT_PRICE = 10;
 
     VXSaleInfo() = default;
-    VXSaleInfo(EForSale saleType, int32_t salePrice) : mSaleType(saleType), mSalePrice(salePrice < 0 ? 0 : salePrice)
-    {
-    }
+    VXSaleInfo(EForSale saleType, int32_t salePrice) : mSaleType(saleType), mSalePrice(salePrice < 0 ? 0 : salePrice) {}
 
     bool isForSale() const { return mSaleType != FS_NOT; }
     EForSale getSaleType() const { return mSaleType; }

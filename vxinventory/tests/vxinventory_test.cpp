@@ -45,7 +45,8 @@ std::string text(const VXInventoryObject& object, bool includeAssetKey = true)
 }
 
 // Reads a record's text after its header line, as the callers do.
-template <class T> VXPointer<T> readText(const std::string& record)
+template <class T>
+VXPointer<T> readText(const std::string& record)
 {
     std::istringstream in(record.substr(record.find('\n') + 1));
     VXPointer<T> object = new T;
@@ -53,14 +54,25 @@ template <class T> VXPointer<T> readText(const std::string& record)
     return object;
 }
 
+// Opens the item block of the message that creates or updates items.
+void startItemMessage(VXMessageSystem* msg)
+{
+    msg->newMessage("UpdateCreateInventoryItem");
+    msg->nextBlock("AgentData");
+    msg->addUUID("AgentID", CREATOR_ID);
+    msg->addBOOL("SimApproved", true);
+    msg->addUUID("TransactionID", VXUUID::null);
+    msg->nextBlock("InventoryData");
+}
+
 bool sameItem(const VXInventoryItem& a, const VXInventoryItem& b)
 {
     return a.getUUID() == b.getUUID() && a.getParentUUID() == b.getParentUUID() &&
            a.getPermissions() == b.getPermissions() && a.getAssetUUID() == b.getAssetUUID() &&
-           a.getType() == b.getType() && a.getInventoryType() == b.getInventoryType() &&
-           a.getName() == b.getName() && a.getDescription() == b.getDescription() &&
-           a.getSaleInfo() == b.getSaleInfo() && a.getFlags() == b.getFlags() &&
-           a.getCreationDate() == b.getCreationDate() && a.getThumbnailUUID() == b.getThumbnailUUID();
+           a.getType() == b.getType() && a.getInventoryType() == b.getInventoryType() && a.getName() == b.getName() &&
+           a.getDescription() == b.getDescription() && a.getSaleInfo() == b.getSaleInfo() &&
+           a.getFlags() == b.getFlags() && a.getCreationDate() == b.getCreationDate() &&
+           a.getThumbnailUUID() == b.getThumbnailUUID();
 }
 } // namespace
 
@@ -135,8 +147,7 @@ TEST(VXInventoryItemTest, AssetKeyFollowsTheBaseMask)
         EXPECT_EQ(fromSD->getAssetUUID(), item->getAssetUUID());
         EXPECT_EQ(readText<VXInventoryItem>(text(*item))->getAssetUUID(), item->getAssetUUID());
     }
-    EXPECT_NE(text(*makeItem(0x00082000), false).find("\t\tasset_id\t" + VXUUID::null.asString()),
-              std::string::npos);
+    EXPECT_NE(text(*makeItem(0x00082000), false).find("\t\tasset_id\t" + VXUUID::null.asString()), std::string::npos);
 }
 
 TEST(VXInventoryItemTest, TextFormRoundTripsAndReadingRules)
@@ -377,12 +388,7 @@ TEST(VXInventoryMessageTest, ItemAndFolderRoundTrip)
 {
     vxinvtest::MessageSystem msg;
     VXPointer<VXInventoryItem> item = makeItem(0x00082000, "Item\x01", "Desc");
-    msg->newMessage("UpdateCreateInventoryItem");
-    msg->nextBlock("AgentData");
-    msg->addUUID("AgentID", CREATOR_ID);
-    msg->addBOOL("SimApproved", true);
-    msg->addUUID("TransactionID", VXUUID::null);
-    msg->nextBlock("InventoryData");
+    startItemMessage(msg.get());
     item->packMessage(msg.get());
     ASSERT_TRUE(msg.roundTrip());
     VXPointer<VXInventoryItem> read = new VXInventoryItem;
@@ -410,12 +416,7 @@ TEST(VXInventoryMessageTest, DamagedChecksumIsReported)
 {
     vxinvtest::MessageSystem msg;
     VXPointer<VXInventoryItem> item = makeItem();
-    msg->newMessage("UpdateCreateInventoryItem");
-    msg->nextBlock("AgentData");
-    msg->addUUID("AgentID", CREATOR_ID);
-    msg->addBOOL("SimApproved", true);
-    msg->addUUID("TransactionID", VXUUID::null);
-    msg->nextBlock("InventoryData");
+    startItemMessage(msg.get());
     // The item's fields with a checksum of different flags: what a corrupted record looks like.
     msg->addUUID("ItemID", item->getUUID());
     msg->addUUID("FolderID", item->getParentUUID());

@@ -5,6 +5,8 @@
 #include "vxapr.h"
 #include "vxhost.h"
 #include "vxmessagesystem.h"
+#include "vxpermissions.h"
+#include "vxsaleinfo.h"
 #include "vxtemplatemessagebuilder.h"
 #include "vxtemplatemessagereader.h"
 #include "vxzerocode.h"
@@ -76,4 +78,18 @@ public:
 private:
     std::unique_ptr<VXMessageSystem> mMsg;
 };
+
+// One "ObjectData" block of the object properties message, as the region sends it.
+inline void addObjectData(VXMessageSystem* msg, const VXUUID& objectID, const VXPermissions& perm,
+                          const VXSaleInfo& sale, uint32_t category, uint8_t aggregatePerms)
+{
+    msg->nextBlock("ObjectData");
+    msg->addUUID("ObjectID", objectID);
+    perm.packMessage(msg);
+    sale.packMessage(msg);
+    msg->addU32("Category", category);
+    msg->addU8("AggregatePerms", aggregatePerms);
+    msg->addU8("AggregatePermTextures", 0);
+    msg->addU8("AggregatePermTexturesOwner", 0);
+}
 } // namespace vxinvtest

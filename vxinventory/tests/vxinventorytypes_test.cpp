@@ -26,10 +26,10 @@ TEST(VXFolderTypeTest, PropertiesOfRowsAndOfMissingRows)
         int32_t type;
         bool isProtected, isAutoCreated, isSingleCopy, isEnsemble;
     } cases[] = {
-        {0, true, true, true, false},    {2, true, true, false, false},  {3, true, false, false, false},
-        {14, true, false, true, false},  {26, false, false, false, true}, {45, false, false, false, true},
-        {46, true, false, true, false},  {47, false, false, false, false}, {49, true, false, false, false},
-        {4, true, true, true, false},    {-1, false, false, false, false}, {100, true, false, true, false},
+        {0, true, true, true, false},   {2, true, true, false, false},    {3, true, false, false, false},
+        {14, true, false, true, false}, {26, false, false, false, true},  {45, false, false, false, true},
+        {46, true, false, true, false}, {47, false, false, false, false}, {49, true, false, false, false},
+        {4, true, true, true, false},   {-1, false, false, false, false}, {100, true, false, true, false},
     };
     for (const Case& c : cases)
     {
@@ -52,11 +52,11 @@ TEST(VXFolderTypeTest, AssetTypeConversionWarnsOnlyForTypesWithoutRow)
 
 TEST(VXFolderTypeTest, TypeNamesLeaveOutEnsemblesAndNone)
 {
-    const char* expected[] = {"texture",  "sound",   "callcard", "landmark", "clothing", "object",   "notecard",
-                              "root_inv", "keltext", "bodypart", "trash",    "snapshot", "lstndfnd", "animatn",
-                              "gesture",  "favorite", "current", "outfit",   "my_otfts", "mesh",     "inbox",
-                              "outbox",   "basic_rt", "merchant", "stock",   "version",  "settings", "material",
-                              "suitcase"};
+    const char* expected[] = {"texture",  "sound",    "callcard", "landmark", "clothing", "object",
+                              "notecard", "root_inv", "keltext",  "bodypart", "trash",    "snapshot",
+                              "lstndfnd", "animatn",  "gesture",  "favorite", "current",  "outfit",
+                              "my_otfts", "mesh",     "inbox",    "outbox",   "basic_rt", "merchant",
+                              "stock",    "version",  "settings", "material", "suitcase"};
     const VXSD names = VXFolderType::getTypeNames();
     ASSERT_EQ(names.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)

@@ -53,13 +53,11 @@ TEST(VXNotecardTest, ReadingRules)
         const char* body;
     } cases[] = {
         {file("", "Text length 3\nabc}\n"), true, nullptr, "abc"},
-        {"Varrow text version 1\n{\nVXEmbeddedItems version 1\n{\ncount 0\n}\nText length 0\n}\n", true, nullptr,
-         ""},
+        {"Varrow text version 1\n{\nVXEmbeddedItems version 1\n{\ncount 0\n}\nText length 0\n}\n", true, nullptr, ""},
         {"Varrow text version 2\r\n{\n", false, "Invalid Varrow text file header ", nullptr},
         {"Varrow text version 3\n{\n", false, "Invalid Varrow text file version: 3", nullptr},
         {"Varrow text version 2\n[\n", false, "Invalid Varrow text file format", nullptr},
-        {"Varrow text version 2\n{\nVXEmbeddedItems version 2\n", false, "Invalid VXEmbeddedItems version: 2",
-         nullptr},
+        {"Varrow text version 2\n{\nVXEmbeddedItems version 2\n", false, "Invalid VXEmbeddedItems version: 2", nullptr},
         {"Varrow text version 2\n{\nVXEmbeddedItems version 1\n{\ncount -1\n", false,
          "Invalid VXEmbeddedItems count value: -1", nullptr},
         {"Varrow text version 2\n{\nVXEmbeddedItems version 1\n{\ncount 1\n{\nchar index 0\n", false,

@@ -78,7 +78,8 @@ TEST(VXParcelTest, NewRecordAndSetters)
     EXPECT_EQ(parcel.getCenterpoint().mV[2], 0.f);
 
     parcel.setName("Caf\xC3\xA9\tBar");
-    EXPECT_EQ(parcel.getName(), "Caf??" "?Bar");
+    EXPECT_EQ(parcel.getName(), "Caf??"
+                                "?Bar");
     parcel.setMediaType("");
     EXPECT_EQ(parcel.getMediaType(), "");
     parcel.setMediaURL("http://example.invalid/");
@@ -298,9 +299,7 @@ TEST(VXLandmarkTest, RegionHandlesThroughMessages)
 
     std::vector<std::string> calls;
     auto record = [&calls](const char* name)
-    {
-        return [&calls, name](const VXUUID&, uint64_t handle) { calls.push_back(name + std::to_string(handle)); };
-    };
+    { return [&calls, name](const VXUUID&, uint64_t handle) { calls.push_back(name + std::to_string(handle)); }; };
     // A local host nobody listens on: the request is built and sent; the reply is made here.
     const VXHost upstream(0x0100007F, 9);
     VXLandmark::requestRegionHandle(msg.get(), upstream, REGION, record("A"));
@@ -349,10 +348,12 @@ TEST(VXEconomyTest, MessageReplacesAllValuesAndPrintShowsThem)
     {
         msg->newMessage("EconomyData");
         msg->nextBlock("Info");
-        const char* ints[] = {"ObjectCapacity",   "ObjectCount",  "PriceEnergyUnit",  "PriceObjectClaim",
-                              "PricePublicObjectDecay", "PricePublicObjectDelete", "PriceParcelClaim",
-                              "PriceUpload",      "PriceRentLight", "TeleportMinPrice", "PriceParcelRent",
-                              "PriceGroupCreate"};
+        const char* ints[] = {"ObjectCapacity",         "ObjectCount",
+                              "PriceEnergyUnit",        "PriceObjectClaim",
+                              "PricePublicObjectDecay", "PricePublicObjectDelete",
+                              "PriceParcelClaim",       "PriceUpload",
+                              "PriceRentLight",         "TeleportMinPrice",
+                              "PriceParcelRent",        "PriceGroupCreate"};
         for (size_t i = 0; i < std::size(ints); ++i)
         {
             msg->addS32(ints[i], base + int32_t(i));
@@ -396,14 +397,7 @@ TEST(VXObjectCategoryTest, CategoryBytesMostSignificantFirst)
     msg->newMessage("ObjectProperties");
     for (uint32_t category : {0x01020304u, 0xA0B0C0D0u})
     {
-        msg->nextBlock("ObjectData");
-        msg->addUUID("ObjectID", AGENT);
-        VXPermissions().packMessage(msg.get());
-        VXSaleInfo().packMessage(msg.get());
-        msg->addU32("Category", category);
-        msg->addU8("AggregatePerms", 0);
-        msg->addU8("AggregatePermTextures", 0);
-        msg->addU8("AggregatePermTexturesOwner", 0);
+        vxinvtest::addObjectData(msg.get(), AGENT, VXPermissions(), VXSaleInfo(), category, 0);
     }
     ASSERT_TRUE(msg.roundTrip());
     VXObjectCategory first;

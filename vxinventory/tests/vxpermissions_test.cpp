@@ -190,14 +190,7 @@ TEST(VXPermissionsTest, StructuredDataAndMessageForms)
 
     vxinvtest::MessageSystem msg;
     msg->newMessage("ObjectProperties");
-    msg->nextBlock("ObjectData");
-    msg->addUUID("ObjectID", OTHER);
-    perm.packMessage(msg.get());
-    VXSaleInfo(VXSaleInfo::FS_COPY, 25).packMessage(msg.get());
-    msg->addU32("Category", 0x01020304);
-    msg->addU8("AggregatePerms", 0x39);
-    msg->addU8("AggregatePermTextures", 0);
-    msg->addU8("AggregatePermTexturesOwner", 0);
+    vxinvtest::addObjectData(msg.get(), OTHER, perm, VXSaleInfo(VXSaleInfo::FS_COPY, 25), 0x01020304, 0x39);
     ASSERT_TRUE(msg.roundTrip());
     VXPermissions received;
     received.unpackMessage(msg.get(), "ObjectData");
@@ -228,14 +221,7 @@ TEST(VXAggregatePermissionsTest, MergeTable)
         msg->newMessage("ObjectProperties");
         for (uint8_t value : {make(c.mine), make(c.other)})
         {
-            msg->nextBlock("ObjectData");
-            msg->addUUID("ObjectID", OTHER);
-            VXPermissions().packMessage(msg.get());
-            VXSaleInfo().packMessage(msg.get());
-            msg->addU32("Category", 0);
-            msg->addU8("AggregatePerms", value);
-            msg->addU8("AggregatePermTextures", 0);
-            msg->addU8("AggregatePermTexturesOwner", 0);
+            vxinvtest::addObjectData(msg.get(), OTHER, VXPermissions(), VXSaleInfo(), 0, value);
         }
         ASSERT_TRUE(msg.roundTrip());
         VXAggregatePermissions mine;
