@@ -1,6 +1,7 @@
 // Feeds arbitrary datagrams to the message system's receive path over loopback: through the packet queues
 // (appended acknowledgements and sequence checks on filing) and the receive loop (header checks, zero-code
 // expansion, template decode and the system's own handlers), then one acknowledgement pass.
+#include "vxapr.h"
 #include "vxerrorcontrol.h"
 #include "vxmessagesystem.h"
 
@@ -20,6 +21,8 @@ struct Harness
     {
         VXError::resetSettings();
         VXError::setDefaultLevel(VXError::LEVEL_ERROR);
+        // The message system starts only after the process's APR pool exists.
+        vx_init_apr();
         mSystem = new VXMessageSystem(VX_SOURCE_DIR "/newview/app_settings/message_template.msg", 0, 1, 0, 0, true,
                                       5.f, 100.f);
         if (!mSystem->isOK())

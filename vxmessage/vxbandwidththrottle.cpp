@@ -1,122 +1,153 @@
-// Token-bucket rate limits and the per-circuit set of them.
+// The single token-bucket throttle, the per-circuit set of them and the message-time source they share.
 #include "vxbandwidththrottle.h"
 
 #include "vxmessagesystem.h"
 
 #include <algorithm>
 
+#include <atomic>
+
 namespace
 {
-const float DEFAULT_RATES[VXBandwidthThrottleSet::TC_EOF] = {100000.f, 4000.f, 4000.f, 4000.f,
-                                                             4000.f,   4000.f, 100000.f};
-const float MINIMUM_RATES[VXBandwidthThrottleSet::TC_EOF] = {10000.f, 10000.f, 4000.f, 4000.f,
-                                                             20000.f, 10000.f, 10000.f};
-constexpr float SET_LOOKAHEAD = 1.f;
-constexpr double REBALANCE_INTERVAL = 1.0;
-constexpr float BUSY_PERCENT = 0.75f;
-constexpr float IDLE_PERCENT = 0.70f;
-constexpr float TRANSFER_PERCENT = 0.90f;
-constexpr float RECOVER_PERCENT = 0.25f;
-constexpr float MAX_MULTIPLIER = 4.f;
-
-double now()
-{
-    return VXMessageSystem::getMessageTimeSeconds();
+std::atomic<VXMessageTimeSource> gTimeSource{nullptr};
 }
-} // namespace
 
-VXBandwidthThrottle::VXBandwidthThrottle(float rate) : mRate(rate)
+void vx_set_message_time_source(VXMessageTimeSource source)
 {
-    mLastSendTime = VXMessageSystem::getMessageTimeSeconds(true);
+    gTimeSource.store(source);
+}
+
+double vx_message_time(bool refresh)
+{
+    const VXMessageTimeSource source = gTimeSource.load();
+    return source ? source(refresh) : VXMessageSystem::getMessageTimeSeconds(refresh);
+}
+
+VXBandwidthThrottle::VXBandwidthThrottle(float bitsPerSecond)
+    : mRate(bitsPerSecond)
+    , mLastSendTime(vx_message_time(true))
+{
 }
 
 bool VXBandwidthThrottle::wouldOverflow(float bits) const
 {
-    float allowance = mLookaheadSecs * mRate;
-    float available = mAvailable + mRate * float(now() - mLastSendTime);
-    return !(available >= allowance || available > bits);
+    const float allowance = mLookaheadSecs * mRate;
+    const float elapsed = float(vx_message_time() - mLastSendTime);
+    const float nowAvailable = mAvailable + mRate * elapsed;
+    return !(nowAvailable >= allowance || nowAvailable > bits);
 }
 
 bool VXBandwidthThrottle::recordSend(float bits)
 {
-    float allowance = mLookaheadSecs * mRate;
-    double time = now();
-    mAvailable += mRate * float(time - mLastSendTime);
-    mLastSendTime = time;
+    const float allowance = mLookaheadSecs * mRate;
+    const double now = vx_message_time();
+    mAvailable += mRate * float(now - mLastSendTime);
+    mLastSendTime = now;
     if (mAvailable >= allowance)
     {
         mAvailable = allowance - bits;
         return false;
     }
-    float before = mAvailable;
+    const float before = mAvailable;
     mAvailable -= bits;
     return before <= bits;
 }
 
-void VXBandwidthThrottle::changeRate(float rate)
+void VXBandwidthThrottle::changeRate(float bitsPerSecond)
 {
-    double time = now();
-    mAvailable += mRate * float(time - mLastSendTime);
-    mRate = rate;
-    mLastSendTime = time;
+    const double now = vx_message_time();
+    mAvailable += mRate * float(now - mLastSendTime);
+    mRate = bitsPerSecond;
+    mLastSendTime = vx_message_time();
+}
+
+namespace
+{
+constexpr float kDefaultRates[VXBandwidthThrottleSet::TC_EOF] = {100000.f, 4000.f, 4000.f, 4000.f,
+                                                                 4000.f,   4000.f, 100000.f};
+// A minimum may lie above the default: it bounds what rebalancing leaves to a busy category and what an idle
+// one is assumed to use, not the nominal rate.
+constexpr float kMinimumRates[VXBandwidthThrottleSet::TC_EOF] = {10000.f, 10000.f, 4000.f, 4000.f,
+                                                                 20000.f, 10000.f, 10000.f};
+constexpr float kLookaheadSecs = 1.f;
+constexpr double kRebalanceInterval = 1.0;
+constexpr float kHistoryWeight = 0.25f;
+constexpr float kBusyFraction = 0.75f;
+constexpr float kIdleFraction = 0.7f;
+constexpr float kDonation = 0.9f;
+constexpr float kDrift = 0.25f;
+constexpr float kMaxBoost = 4.f;
+} // namespace
+
+float VXBandwidthThrottleSet::getDefaultRate(int32_t category)
+{
+    return kDefaultRates[category];
+}
+
+float VXBandwidthThrottleSet::getMinimumRate(int32_t category)
+{
+    return kMinimumRates[category];
 }
 
 VXBandwidthThrottleSet::VXBandwidthThrottleSet()
 {
-    std::copy(DEFAULT_RATES, DEFAULT_RATES + TC_EOF, mNominalBPS);
+    for (int32_t i = 0; i < TC_EOF; ++i)
+    {
+        mNominal[i] = kDefaultRates[i];
+    }
     resetBalance();
 }
 
 void VXBandwidthThrottleSet::resetBalance()
 {
-    double time = now();
+    const double now = vx_message_time();
     for (int32_t i = 0; i < TC_EOF; ++i)
     {
-        mCurrentBPS[i] = mNominalBPS[i];
-        mBitsAvailable[i] = mNominalBPS[i] * SET_LOOKAHEAD;
-        mLastSendTime[i] = time;
-        mBitsSentThisPeriod[i] = 0.f;
-        mBitsSentHistory[i] = 0.f;
+        mCurrent[i] = mNominal[i];
+        mAvailable[i] = mNominal[i] * kLookaheadSecs;
+        mLastSendTime[i] = now;
+        mSentThisPeriod[i] = 0.f;
+        mHistory[i] = 0.f;
     }
-    mDynamicAdjustTime = time;
+    mLastRebalanceTime = now;
 }
 
 bool VXBandwidthThrottleSet::wouldOverflow(int32_t category, float bits)
 {
-    float rate = mCurrentBPS[category];
-    float allowance = rate * SET_LOOKAHEAD;
-    float available = mBitsAvailable[category] + rate * float(now() - mLastSendTime[category]);
-    if (available >= allowance)
+    const float rate = mCurrent[category];
+    const float allowance = rate * kLookaheadSecs;
+    const float nowAvailable = mAvailable[category] + rate * float(vx_message_time() - mLastSendTime[category]);
+    if (nowAvailable >= allowance)
     {
-        mBitsAvailable[category] = allowance;
+        mAvailable[category] = allowance;
         return false;
     }
-    return available <= bits;
+    return nowAvailable <= bits;
 }
 
 bool VXBandwidthThrottleSet::recordSend(int32_t category, float bits)
 {
-    float rate = mCurrentBPS[category];
-    double time = now();
-    float available = mBitsAvailable[category] + rate * float(time - mLastSendTime[category]);
-    mLastSendTime[category] = time;
-    mBitsAvailable[category] = std::min(rate, available) - bits;
-    mBitsSentThisPeriod[category] += bits;
-    if (available >= rate)
+    const double now = vx_message_time();
+    const float rate = mCurrent[category];
+    const float nowAvailable = mAvailable[category] + rate * float(now - mLastSendTime[category]);
+    mLastSendTime[category] = now;
+    mAvailable[category] = std::min(rate, nowAvailable) - bits;
+    mSentThisPeriod[category] += bits;
+    if (nowAvailable >= rate)
     {
         return false;
     }
-    return available <= bits;
+    return nowAvailable <= bits;
 }
 
 bool VXBandwidthThrottleSet::rebalance()
 {
-    double time = now();
-    if (time - mDynamicAdjustTime < REBALANCE_INTERVAL)
+    const double now = vx_message_time();
+    if (now - mLastRebalanceTime < kRebalanceInterval)
     {
         return false;
     }
-    mDynamicAdjustTime = time;
+    mLastRebalanceTime = now;
 
     bool busy[TC_EOF];
     bool idle[TC_EOF];
@@ -125,47 +156,47 @@ bool VXBandwidthThrottleSet::rebalance()
     float busyNominalSum = 0.f;
     for (int32_t i = 0; i < TC_EOF; ++i)
     {
-        mBitsSentHistory[i] = mBitsSentHistory[i] == 0.f
-                                  ? mBitsSentThisPeriod[i]
-                                  : 0.75f * mBitsSentHistory[i] + 0.25f * mBitsSentThisPeriod[i];
-        mBitsSentThisPeriod[i] = 0.f;
-        busy[i] = mBitsSentHistory[i] >= BUSY_PERCENT * mCurrentBPS[i];
-        idle[i] = mBitsSentHistory[i] < IDLE_PERCENT * mCurrentBPS[i] && mBitsAvailable[i] > 0.f;
-        overFed[i] = mCurrentBPS[i] > mNominalBPS[i];
+        mHistory[i] = mHistory[i] == 0.f ? mSentThisPeriod[i]
+                                         : (1.f - kHistoryWeight) * mHistory[i] + kHistoryWeight * mSentThisPeriod[i];
+        mSentThisPeriod[i] = 0.f;
+        busy[i] = mHistory[i] >= kBusyFraction * mCurrent[i];
+        idle[i] = mHistory[i] < kIdleFraction * mCurrent[i] && mAvailable[i] > 0.f;
+        overFed[i] = mCurrent[i] > mNominal[i];
         if (busy[i])
         {
             anyBusy = true;
-            busyNominalSum += mNominalBPS[i];
+            busyNominalSum += mNominal[i];
         }
     }
 
     if (!anyBusy)
     {
+        // Drift back towards nominal: over-fed categories give up a quarter of their surplus to the starved.
         float pool = 0.f;
         for (int32_t i = 0; i < TC_EOF; ++i)
         {
             if (overFed[i])
             {
-                float give = (mCurrentBPS[i] - mNominalBPS[i]) * RECOVER_PERCENT;
-                mCurrentBPS[i] -= give;
+                const float give = (mCurrent[i] - mNominal[i]) * kDrift;
+                mCurrent[i] -= give;
                 pool += give;
             }
         }
         float starvedSum = 0.f;
         for (int32_t i = 0; i < TC_EOF; ++i)
         {
-            if (mCurrentBPS[i] < mNominalBPS[i])
+            if (mCurrent[i] < mNominal[i])
             {
-                starvedSum += mNominalBPS[i];
+                starvedSum += mNominal[i];
             }
         }
         if (starvedSum > 0.f)
         {
             for (int32_t i = 0; i < TC_EOF; ++i)
             {
-                if (mCurrentBPS[i] < mNominalBPS[i])
+                if (mCurrent[i] < mNominal[i])
                 {
-                    mCurrentBPS[i] += pool * mNominalBPS[i] / starvedSum;
+                    mCurrent[i] += pool * mNominal[i] / starvedSum;
                 }
             }
         }
@@ -179,16 +210,16 @@ bool VXBandwidthThrottleSet::rebalance()
         {
             continue;
         }
-        float used = std::max(MINIMUM_RATES[i], mBitsSentHistory[i]);
-        float spare = mCurrentBPS[i] - used;
+        const float used = std::max(kMinimumRates[i], mHistory[i]);
+        float spare = mCurrent[i] - used;
         if (overFed[i])
         {
-            spare = std::max(mCurrentBPS[i] - mNominalBPS[i], spare);
+            spare = std::max(mCurrent[i] - mNominal[i], spare);
         }
         if (spare > 0.f)
         {
-            float give = spare * TRANSFER_PERCENT;
-            mCurrentBPS[i] -= give;
+            const float give = spare * kDonation;
+            mCurrent[i] -= give;
             pool += give;
         }
     }
@@ -199,20 +230,20 @@ bool VXBandwidthThrottleSet::rebalance()
         {
             continue;
         }
-        mCurrentBPS[i] += pool * mNominalBPS[i] / busyNominalSum;
-        if (mCurrentBPS[i] > MAX_MULTIPLIER * mNominalBPS[i])
+        mCurrent[i] += pool * mNominal[i] / busyNominalSum;
+        if (mCurrent[i] > kMaxBoost * mNominal[i])
         {
-            excess += mCurrentBPS[i] - MAX_MULTIPLIER * mNominalBPS[i];
-            mCurrentBPS[i] = MAX_MULTIPLIER * mNominalBPS[i];
+            excess += mCurrent[i] - kMaxBoost * mNominal[i];
+            mCurrent[i] = kMaxBoost * mNominal[i];
         }
-        if (mCurrentBPS[i] < MINIMUM_RATES[i])
+        if (mCurrent[i] < kMinimumRates[i])
         {
-            mCurrentBPS[i] = MINIMUM_RATES[i];
+            mCurrent[i] = kMinimumRates[i];
         }
     }
     if (excess > 0.f)
     {
-        mCurrentBPS[TC_TASK] += excess;
+        mCurrent[TC_TASK] += excess;
     }
     return true;
 }

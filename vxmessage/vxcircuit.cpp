@@ -1,6 +1,7 @@
 // The table of circuits: look-up, the watchdog and ping pass, resends and acknowledgements.
 #include "vxcircuit.h"
 
+#include "message_prehash.h"
 #include "vxerror.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagesystem.h"
@@ -12,10 +13,6 @@
 
 namespace
 {
-const char* const kPacketAck = VXMessageStringTable::getInstance()->getString("PacketAck");
-const char* const kPackets = VXMessageStringTable::getInstance()->getString("Packets");
-const char* const kID = VXMessageStringTable::getInstance()->getString("ID");
-
 constexpr float MAX_ACK_COLLECT_TIME = 2.f;
 // A "PacketAck" carries at most this many ids.
 constexpr int32_t ACKS_PER_PACKET_ACK = 251;
@@ -137,10 +134,10 @@ void VXCircuit::sendAcks(float collectTime)
                 {
                     if (inMessage == 0)
                     {
-                        mMessageSystem->newMessageFast(kPacketAck);
+                        mMessageSystem->newMessageFast(_PREHASH_PacketAck);
                     }
-                    mMessageSystem->nextBlockFast(kPackets);
-                    mMessageSystem->addU32Fast(kID, id);
+                    mMessageSystem->nextBlockFast(_PREHASH_Packets);
+                    mMessageSystem->addU32Fast(_PREHASH_ID, id);
                     if (++inMessage >= ACKS_PER_PACKET_ACK)
                     {
                         mMessageSystem->sendMessage(circuit->mHost);

@@ -1,6 +1,7 @@
 // One circuit: sequence numbers, reliable packets, resends, acknowledgements owed, pings and rates.
 #include "vxcircuitdata.h"
 
+#include "message_prehash.h"
 #include "vxcircuit.h"
 #include "vxerror.h"
 #include "vxmessagestringtable.h"
@@ -14,15 +15,6 @@
 
 namespace
 {
-const char* intern(const char* name)
-{
-    return VXMessageStringTable::getInstance()->getString(name);
-}
-
-const char* const kStartPingCheck = intern("StartPingCheck");
-const char* const kPingID = intern("PingID");
-const char* const kOldestUnacked = intern("OldestUnacked");
-
 // Packets older than this on the recent list are forgotten around a wrap of the sequence numbers.
 constexpr double RECENT_LIST_EXPIRY_SECONDS = 60.0;
 constexpr uint32_t MAX_PACKET_GAP = 16;
@@ -68,27 +60,8 @@ void VXReliableSendParams::set(const VXHost& host, int32_t retries, bool pingBas
 
 VXReliablePacket::VXReliablePacket(int32_t socket, const uint8_t* buffer, int32_t length,
                                    const VXReliableSendParams* params)
-    : mSocket(socket), mBufferLength(0)
+    : VXReliableSendParams(params ? *params : VXReliableSendParams()), mSocket(socket), mBufferLength(0)
 {
-    if (params)
-    {
-        mHost = params->mHost;
-        mRetries = params->mRetries;
-        mPingBasedRetry = params->mPingBasedRetry;
-        mTimeout = params->mTimeout;
-        mCallback = params->mCallback;
-        mCallbackData = params->mCallbackData;
-        mMessageName = params->mMessageName;
-    }
-    else
-    {
-        mRetries = 0;
-        mPingBasedRetry = true;
-        mTimeout = 0.f;
-        mCallback = nullptr;
-        mCallbackData = nullptr;
-        mMessageName = nullptr;
-    }
     mExpirationTime = double(VXMessageSystem::clockMicros()) / 1000000.0 + mTimeout;
     mPacketID = length >= 5 ? (uint32_t(buffer[1]) << 24) | (uint32_t(buffer[2]) << 16) |
                                   (uint32_t(buffer[3]) << 8) | uint32_t(buffer[4])
@@ -277,6 +250,15 @@ void VXCircuitData::clearDuplicateList(uint32_t oldestUnacked)
         {
             ++it;
         }
+    }
+}
+
+void VXCircuitData::recordReliableReceived(uint32_t id, uint64_t usecs)
+{
+    mRecentReliable[id] = usecs;
+    if (mRecentReliable.size() > MAX_RECENT_RELIABLE)
+    {
+        mRecentReliable.erase(mRecentReliable.begin());
     }
 }
 
@@ -497,10 +479,10 @@ bool VXCircuitData::updateWatchDogTimers(VXMessageSystem* msgsys)
     ++mLastPingID;
     if (msgsys)
     {
-        msgsys->newMessageFast(kStartPingCheck);
-        msgsys->nextBlockFast(kPingID);
-        msgsys->addU8Fast(kPingID, mLastPingID);
-        msgsys->addU32Fast(kOldestUnacked, oldest);
+        msgsys->newMessageFast(_PREHASH_StartPingCheck);
+        msgsys->nextBlockFast(_PREHASH_PingID);
+        msgsys->addU8Fast(_PREHASH_PingID, mLastPingID);
+        msgsys->addU32Fast(_PREHASH_OldestUnacked, oldest);
         msgsys->sendMessage(mHost);
     }
 

@@ -7,6 +7,8 @@
 #include "vxtimer.h"
 #include "vxuuid.h"
 
+#include <boost/container/flat_map.hpp>
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -45,8 +47,9 @@ public:
     const char* mMessageName;
 };
 
-// One sent reliable packet that is not yet acknowledged.
-class VXReliablePacket
+// One sent reliable packet that is not yet acknowledged, with the parameters it was sent with (without any: no
+// retries, ping-based, no time-out and no callback).
+class VXReliablePacket : public VXReliableSendParams
 {
 public:
     // The bytes are kept only when the packet may be resent (retries other than 0).
@@ -55,13 +58,6 @@ public:
     VXReliablePacket& operator=(const VXReliablePacket&) = delete;
 
     int32_t mSocket;
-    VXHost mHost;
-    int32_t mRetries;
-    bool mPingBasedRetry;
-    float mTimeout;
-    VXReliableCallback mCallback;
-    void* mCallbackData;
-    const char* mMessageName;
     std::unique_ptr<uint8_t[]> mBuffer;
     int32_t mBufferLength;
     uint32_t mPacketID;
@@ -86,7 +82,10 @@ public:
     // Forgets remembered reliable ids older than the peer's oldest unacknowledged one.
     void clearDuplicateList(uint32_t oldestUnacked);
     // Records a reliable id received at the given time (microseconds).
-    void recordReliableReceived(uint32_t id, uint64_t usecs) { mRecentReliable[id] = usecs; }
+    // A peer that never sends its oldest unacknowledged id would let the list grow without end: past its bound the
+    // oldest entry goes.
+    void recordReliableReceived(uint32_t id, uint64_t usecs);
+    static constexpr size_t MAX_RECENT_RELIABLE = 65536;
 
     void addReliablePacket(int32_t socket, const uint8_t* buffer, int32_t length,
                            const VXReliableSendParams* params);
@@ -139,7 +138,7 @@ public:
     uint32_t getHighestPacketID() const { return mHighestPacketID; }
     uint32_t getWrapID() const { return mWrapID; }
     const std::map<uint32_t, uint64_t>& getSuspectedLost() const { return mSuspectedLost; }
-    const std::map<uint32_t, uint64_t>& getRecentReliable() const { return mRecentReliable; }
+    const boost::container::flat_map<uint32_t, uint64_t>& getRecentReliable() const { return mRecentReliable; }
     std::vector<uint32_t>& getPendingAcks() { return mPendingAcks; }
     float getFirstAckAge() const { return mFirstAckAge; }
     void clearFirstAckAge() { mFirstAckAge = 0.f; }
@@ -181,7 +180,8 @@ private:
     uint32_t mPingDelay = 1000;
     float mPingDelayAveraged = 1000.f;
     std::map<uint32_t, uint64_t> mSuspectedLost;
-    std::map<uint32_t, uint64_t> mRecentReliable;
+    // Ids mostly arrive in order and leave oldest first: a sorted vector appends without allocating once grown.
+    boost::container::flat_map<uint32_t, uint64_t> mRecentReliable;
     std::vector<uint32_t> mPendingAcks;
     float mFirstAckAge = 0.f;
     std::map<uint32_t, std::unique_ptr<VXReliablePacket>> mUnackedPackets;

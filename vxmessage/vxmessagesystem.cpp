@@ -10,6 +10,8 @@
 #include "v3math.h"
 #include "v4math.h"
 #include "vxapr.h"
+#include "vxcircuit.h"
+#include "vxcircuitdata.h"
 #include "vxerror.h"
 #include "vxmessageconfig.h"
 #include "vxmessagestringtable.h"
@@ -499,6 +501,12 @@ bool VXMessageSystem::isTrustedMessage(const std::string& name) const
     }
     const VXMessageTemplate* msgTemplate = findTemplate(interned);
     return msgTemplate && msgTemplate->getTrust() == MT_TRUST;
+}
+
+bool VXMessageSystem::isTrustedSender(const VXHost& host) const
+{
+    const VXCircuitData* circuit = mCircuitTable ? mCircuitTable->findCircuit(host) : nullptr;
+    return circuit && circuit->isTrusted();
 }
 
 int32_t VXMessageSystem::getCurrentSendSize() const

@@ -192,6 +192,8 @@ public:
     bool isSendFull(const char* blockName = nullptr);
     bool isSendFullFast(const char* blockName = nullptr);
     bool isTrustedMessage(const std::string& name) const;
+    // Whether the host has a circuit and that circuit is trusted.
+    bool isTrustedSender(const VXHost& host) const;
     const VXHost& getSender() const { return mLastSender; }
     int32_t getCurrentSendSize() const;
     int32_t getReceiveSize() const;
@@ -379,6 +381,10 @@ private:
     void resetTemplateDecodeTimes();
     // Enters the current message in the message-count list (the caller checks that there is room).
     void recordMessageCount(bool invalid);
+    // Records it, or warns when the list is full.
+    void countReceivedMessage(bool invalid);
+    // "MSG: <- ", the host, the three numbers and the name of the message being handled.
+    std::string receivedLinePrefix(const VXHost& host) const;
     // The body of the structured-data message being built.
     VXSD structuredDataBody() const;
 

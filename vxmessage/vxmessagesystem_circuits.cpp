@@ -4,6 +4,7 @@
 #include "vxapp.h"
 #include "vxerror.h"
 #include "vxmd5.h"
+#include "message_prehash.h"
 #include "vxmessagereader.h"
 #include "vxmessagestringtable.h"
 
@@ -13,29 +14,6 @@
 
 namespace
 {
-const char* intern(const char* name)
-{
-    return VXMessageStringTable::getInstance()->getString(name);
-}
-
-const char* const kCircuitCode = intern("CircuitCode");
-const char* const kCode = intern("Code");
-const char* const kSessionID = intern("SessionID");
-const char* const kID = intern("ID");
-const char* const kCircuitInfo = intern("CircuitInfo");
-const char* const kIP = intern("IP");
-const char* const kPort = intern("Port");
-const char* const kPingID = intern("PingID");
-const char* const kOldestUnacked = intern("OldestUnacked");
-const char* const kCompletePingCheck = intern("CompletePingCheck");
-const char* const kPackets = intern("Packets");
-const char* const kDataBlock = intern("DataBlock");
-const char* const kEndPointID = intern("EndPointID");
-const char* const kDigest = intern("Digest");
-const char* const kCreateTrustedCircuit = intern("CreateTrustedCircuit");
-const char* const kDenyTrustedCircuit = intern("DenyTrustedCircuit");
-const char* const kRequestTrustedCircuit = intern("RequestTrustedCircuit");
-
 std::string sSharedSecret;
 
 // The trust window: a digest stays valid for this many seconds on either side of its window.
@@ -114,15 +92,15 @@ static void process_add_circuit_code(VXMessageSystem* msgsys, void*)
 {
     uint32_t code = 0;
     VXUUID session;
-    msgsys->getU32Fast(kCircuitCode, kCode, code);
-    msgsys->getUUIDFast(kCircuitCode, kSessionID, session);
+    msgsys->getU32Fast(_PREHASH_CircuitCode, _PREHASH_Code, code);
+    msgsys->getUUIDFast(_PREHASH_CircuitCode, _PREHASH_SessionID, session);
     msgsys->addCircuitCode(code, session);
 }
 
 void VXMessageSystem::processUseCircuitCode(VXMessageSystem* msgsys, void*)
 {
     uint32_t code = 0;
-    msgsys->getU32Fast(kCircuitCode, kCode, code);
+    msgsys->getU32Fast(_PREHASH_CircuitCode, _PREHASH_Code, code);
     if (!code)
     {
         VX_WARNS("Messaging") << "Got zero circuit code in use_circuit_code" << VX_ENDL;
@@ -137,8 +115,8 @@ void VXMessageSystem::processUseCircuitCode(VXMessageSystem* msgsys, void*)
     }
     VXUUID agentId;
     VXUUID sessionId;
-    msgsys->getUUIDFast(kCircuitCode, kID, agentId);
-    msgsys->getUUIDFast(kCircuitCode, kSessionID, sessionId);
+    msgsys->getUUIDFast(_PREHASH_CircuitCode, _PREHASH_ID, agentId);
+    msgsys->getUUIDFast(_PREHASH_CircuitCode, _PREHASH_SessionID, sessionId);
     if (sessionId != known->second)
     {
         VX_WARNS("Messaging") << "UseCircuitCode unmatched session id. Got " << sessionId << " but expected "
@@ -206,8 +184,8 @@ static void process_open_circuit(VXMessageSystem* msgsys, void*)
 {
     uint32_t ip = 0;
     uint16_t port = 0;
-    msgsys->getIPAddrFast(kCircuitInfo, kIP, ip);
-    msgsys->getIPPortFast(kCircuitInfo, kPort, port);
+    msgsys->getIPAddrFast(_PREHASH_CircuitInfo, _PREHASH_IP, ip);
+    msgsys->getIPPortFast(_PREHASH_CircuitInfo, _PREHASH_Port, port);
     msgsys->enableCircuit(VXHost(ip, port), false);
 }
 
@@ -219,7 +197,7 @@ static void process_close_circuit(VXMessageSystem* msgsys, void*)
 static void process_complete_ping_check(VXMessageSystem* msgsys, void*)
 {
     uint8_t pingId = 0;
-    msgsys->getU8Fast(kPingID, kPingID, pingId);
+    msgsys->getU8Fast(_PREHASH_PingID, _PREHASH_PingID, pingId);
     VXCircuitData* circuit = msgsys->findCircuit(msgsys->getSender());
     if (circuit)
     {
@@ -229,17 +207,16 @@ static void process_complete_ping_check(VXMessageSystem* msgsys, void*)
 
 void VXMessageSystem::processError(VXMessageSystem* msgsys, void*)
 {
-    const char* data = intern("Data");
     int32_t code = 0;
     std::string token;
     VXUUID id;
     std::string system;
     std::string message;
-    msgsys->getS32Fast(data, intern("Code"), code);
-    msgsys->getStringFast(data, intern("Token"), token);
-    msgsys->getUUIDFast(data, intern("ID"), id);
-    msgsys->getStringFast(data, intern("System"), system);
-    msgsys->getStringFast(data, intern("Message"), message);
+    msgsys->getS32Fast(_PREHASH_Data, _PREHASH_Code, code);
+    msgsys->getStringFast(_PREHASH_Data, _PREHASH_Token, token);
+    msgsys->getUUIDFast(_PREHASH_Data, _PREHASH_ID, id);
+    msgsys->getStringFast(_PREHASH_Data, _PREHASH_System, system);
+    msgsys->getStringFast(_PREHASH_Data, _PREHASH_Message, message);
     VX_WARNS("Messaging") << "Message error from " << msgsys->getSender() << " - " << code << " " << token << " "
                           << id << " \"" << system << "\" \"" << message << "\"" << VX_ENDL;
 }
@@ -348,10 +325,10 @@ void VXMessageSystem::sendCreateTrustedCircuit(const VXHost& host, const VXUUID&
     }
     char digest[DIGEST_LENGTH + 1];
     generateDigestForWindowAndUUIDs(digest, TRUST_TIME_WINDOW, id1, id2);
-    newMessageFast(kCreateTrustedCircuit);
-    nextBlockFast(kDataBlock);
-    addUUIDFast(kEndPointID, id1);
-    addBinaryDataFast(kDigest, digest, DIGEST_LENGTH);
+    newMessageFast(_PREHASH_CreateTrustedCircuit);
+    nextBlockFast(_PREHASH_DataBlock);
+    addUUIDFast(_PREHASH_EndPointID, id1);
+    addBinaryDataFast(_PREHASH_Digest, digest, DIGEST_LENGTH);
     VX_INFOS("Messaging") << "xmitting digest: " << digest << " Host: " << host << VX_ENDL;
     sendMessage(host);
 }
@@ -365,38 +342,49 @@ void VXMessageSystem::reallySendDenyTrustedCircuit(const VXHost& host)
         return;
     }
     VX_INFOS("Messaging") << "Sending DenyTrustedCircuit to " << host << VX_ENDL;
-    newMessageFast(kDenyTrustedCircuit);
-    nextBlockFast(kDataBlock);
-    addUUIDFast(kEndPointID, circuit->getLocalEndpointID());
+    newMessageFast(_PREHASH_DenyTrustedCircuit);
+    nextBlockFast(_PREHASH_DataBlock);
+    addUUIDFast(_PREHASH_EndPointID, circuit->getLocalEndpointID());
     sendMessage(host);
+}
+
+// The sender's circuit for a handshake message and the peer's end point id it carries; none without a secret, without
+// a circuit, or when the id is our own.
+static VXCircuitData* handshake_circuit(VXMessageSystem* msgsys, VXUUID& remoteId, bool warnWithoutCircuit)
+{
+    if (current_shared_secret().empty())
+    {
+        return nullptr;
+    }
+    msgsys->getUUIDFast(_PREHASH_DataBlock, _PREHASH_EndPointID, remoteId);
+    VXCircuitData* circuit = msgsys->findCircuit(msgsys->getSender());
+    if (!circuit)
+    {
+        if (warnWithoutCircuit)
+        {
+            VX_WARNS("Messaging") << "Attempt to create trusted circuit without circuit data: "
+                                  << msgsys->getSender() << VX_ENDL;
+        }
+        return nullptr;
+    }
+    return circuit->getLocalEndpointID() == remoteId ? nullptr : circuit;
 }
 
 static void process_create_trusted_circuit(VXMessageSystem* msgsys, void*)
 {
-    if (current_shared_secret().empty())
-    {
-        return;
-    }
     VXUUID remoteId;
-    msgsys->getUUIDFast(kDataBlock, kEndPointID, remoteId);
-    VXCircuitData* circuit = msgsys->findCircuit(msgsys->getSender());
+    VXCircuitData* circuit = handshake_circuit(msgsys, remoteId, true);
     if (!circuit)
     {
-        VX_WARNS("Messaging") << "Attempt to create trusted circuit without circuit data: " << msgsys->getSender()
-                              << VX_ENDL;
         return;
     }
     VXUUID localId = circuit->getLocalEndpointID();
-    if (localId == remoteId)
-    {
-        return;
-    }
-    if (msgsys->getSizeFast(kDataBlock, kDigest) != DIGEST_LENGTH)
+    if (msgsys->getSizeFast(_PREHASH_DataBlock, _PREHASH_Digest) != DIGEST_LENGTH)
     {
         return;
     }
     char digest[DIGEST_LENGTH + 1];
-    msgsys->getBinaryDataFast(kDataBlock, kDigest, digest, DIGEST_LENGTH);
+    msgsys->getBinaryDataFast(_PREHASH_DataBlock, _PREHASH_Digest, digest, DIGEST_LENGTH);
     digest[DIGEST_LENGTH] = '\0';
     if (msgsys->isMatchingDigestForWindowAndUUIDs(digest, TRUST_TIME_WINDOW, remoteId, localId))
     {
@@ -417,22 +405,13 @@ static void process_create_trusted_circuit(VXMessageSystem* msgsys, void*)
 
 static void process_deny_trusted_circuit(VXMessageSystem* msgsys, void*)
 {
-    if (current_shared_secret().empty())
-    {
-        return;
-    }
     VXUUID remoteId;
-    msgsys->getUUIDFast(kDataBlock, kEndPointID, remoteId);
-    VXCircuitData* circuit = msgsys->findCircuit(msgsys->getSender());
+    VXCircuitData* circuit = handshake_circuit(msgsys, remoteId, false);
     if (!circuit)
     {
         return;
     }
     VXUUID localId = circuit->getLocalEndpointID();
-    if (localId == remoteId)
-    {
-        return;
-    }
     VX_INFOS("Messaging") << "Got DenyTrustedCircuit. Sending CreateTrustedCircuit to " << msgsys->getSender()
                           << VX_ENDL;
     msgsys->sendCreateTrustedCircuit(msgsys->getSender(), localId, remoteId);
@@ -445,11 +424,11 @@ static void handle_packet_ack(VXMessageSystem* msgsys, void*)
     {
         return;
     }
-    int32_t count = msgsys->getNumberOfBlocksFast(kPackets);
+    int32_t count = msgsys->getNumberOfBlocksFast(_PREHASH_Packets);
     for (int32_t i = 0; i < count; ++i)
     {
         uint32_t id = 0;
-        msgsys->getU32Fast(kPackets, kID, id, i);
+        msgsys->getU32Fast(_PREHASH_Packets, _PREHASH_ID, id, i);
         circuit->ackReliablePacket(id);
     }
     if (!circuit->getUnackedPacketCount())
@@ -461,17 +440,17 @@ static void handle_packet_ack(VXMessageSystem* msgsys, void*)
 static void handle_start_ping_check(VXMessageSystem* msgsys, void*)
 {
     uint8_t pingId = 0;
-    msgsys->getU8Fast(kPingID, kPingID, pingId);
+    msgsys->getU8Fast(_PREHASH_PingID, _PREHASH_PingID, pingId);
     VXCircuitData* circuit = msgsys->findCircuit(msgsys->getSender());
     if (circuit)
     {
         uint32_t oldest = 0;
-        msgsys->getU32Fast(kPingID, kOldestUnacked, oldest);
+        msgsys->getU32Fast(_PREHASH_PingID, _PREHASH_OldestUnacked, oldest);
         circuit->clearDuplicateList(oldest);
     }
-    msgsys->newMessageFast(kCompletePingCheck);
-    msgsys->nextBlockFast(kPingID);
-    msgsys->addU8Fast(kPingID, pingId);
+    msgsys->newMessageFast(_PREHASH_CompletePingCheck);
+    msgsys->nextBlockFast(_PREHASH_PingID);
+    msgsys->addU8Fast(_PREHASH_PingID, pingId);
     msgsys->sendMessage(msgsys->getSender());
 }
 
@@ -481,23 +460,23 @@ static void null_message_callback(VXMessageSystem*, void*)
 
 void VXMessageSystem::registerSystemHandlers()
 {
-    setHandlerFuncFast(intern("StartPingCheck"), handle_start_ping_check, nullptr);
-    setHandlerFuncFast(kCompletePingCheck, process_complete_ping_check, nullptr);
-    setHandlerFuncFast(intern("OpenCircuit"), process_open_circuit, nullptr);
-    setHandlerFuncFast(intern("CloseCircuit"), process_close_circuit, nullptr);
-    setHandlerFuncFast(intern("AddCircuitCode"), process_add_circuit_code, nullptr);
-    setHandlerFuncFast(intern("UseCircuitCode"), processUseCircuitCode, nullptr);
-    setHandlerFuncFast(intern("PacketAck"), handle_packet_ack, nullptr);
-    setHandlerFuncFast(kCreateTrustedCircuit, process_create_trusted_circuit, nullptr);
-    setHandlerFuncFast(kDenyTrustedCircuit, process_deny_trusted_circuit, nullptr);
-    setHandlerFuncFast(intern("Error"), processError, nullptr);
-    setHandlerFuncFast(kRequestTrustedCircuit, null_message_callback, nullptr);
+    setHandlerFuncFast(_PREHASH_StartPingCheck, handle_start_ping_check, nullptr);
+    setHandlerFuncFast(_PREHASH_CompletePingCheck, process_complete_ping_check, nullptr);
+    setHandlerFuncFast(_PREHASH_OpenCircuit, process_open_circuit, nullptr);
+    setHandlerFuncFast(_PREHASH_CloseCircuit, process_close_circuit, nullptr);
+    setHandlerFuncFast(_PREHASH_AddCircuitCode, process_add_circuit_code, nullptr);
+    setHandlerFuncFast(_PREHASH_UseCircuitCode, processUseCircuitCode, nullptr);
+    setHandlerFuncFast(_PREHASH_PacketAck, handle_packet_ack, nullptr);
+    setHandlerFuncFast(_PREHASH_CreateTrustedCircuit, process_create_trusted_circuit, nullptr);
+    setHandlerFuncFast(_PREHASH_DenyTrustedCircuit, process_deny_trusted_circuit, nullptr);
+    setHandlerFuncFast(_PREHASH_Error, processError, nullptr);
+    setHandlerFuncFast(_PREHASH_RequestTrustedCircuit, null_message_callback, nullptr);
 }
 
 void VXMessageSystem::logTrustedMsgFromUntrustedCircuit(const VXHost& host)
 {
     const char* name = mCurrentReader ? mCurrentReader->getMessageName() : nullptr;
-    if (name != kRequestTrustedCircuit)
+    if (name != _PREHASH_RequestTrustedCircuit)
     {
         VX_WARNS("Messaging") << "Received trusted message on untrusted circuit. "
                               << "Will reply with deny. "

@@ -44,18 +44,34 @@ void VXMessageSystem::stopLogging()
     }
 }
 
-void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent,
-                                  bool acks, bool sequenceChecked)
+void VXMessageSystem::countReceivedMessage(bool invalid)
 {
     if (mNumMessageCounts < MAX_MESSAGE_COUNT_NUM)
     {
-        recordMessageCount(false);
+        recordMessageCount(invalid);
     }
     else
     {
         VX_WARNS("Messaging") << "Got more than " << MAX_MESSAGE_COUNT_NUM << " packets without clearing counts"
                               << VX_ENDL;
     }
+}
+
+std::string VXMessageSystem::receivedLinePrefix(const VXHost& host) const
+{
+    int32_t size = mTemplateReader->getMessageSize();
+    const char* name = mTemplateReader->getMessageName();
+    std::ostringstream line;
+    line << "MSG: <- " << host << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
+                                                 mCurrentPacketID)
+         << (name ? name : "");
+    return line.str();
+}
+
+void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bool reliable, bool resent,
+                                  bool acks, bool sequenceChecked)
+{
+    countReceivedMessage(false);
     if (circuit)
     {
         if (!sequenceChecked)
@@ -66,12 +82,7 @@ void VXMessageSystem::logValidMsg(VXCircuitData* circuit, const VXHost& host, bo
     }
     if (mVerboseLog)
     {
-        int32_t size = mTemplateReader->getMessageSize();
-        const char* name = mTemplateReader->getMessageName();
-        VX_INFOS("Messaging") << "MSG: <- " << host
-                              << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
-                                                mCurrentPacketID)
-                              << (name ? name : "") << (reliable ? " reliable" : "") << (resent ? " resent" : "")
+        VX_INFOS("Messaging") << receivedLinePrefix(host) << (reliable ? " reliable" : "") << (resent ? " resent" : "")
                               << (acks ? " acks" : "") << VX_ENDL;
     }
 }
@@ -80,22 +91,9 @@ void VXMessageSystem::logMsgFromInvalidCircuit(const VXHost& host, bool reliable
 {
     if (mVerboseLog)
     {
-        int32_t size = mTemplateReader->getMessageSize();
-        const char* name = mTemplateReader->getMessageName();
-        VX_INFOS("Messaging") << "MSG: <- " << host
-                              << packet_numbers(size, mIncomingCompressedSize ? mIncomingCompressedSize : size,
-                                                mCurrentPacketID)
-                              << (name ? name : "") << (reliable ? " reliable" : "") << " REJECTED" << VX_ENDL;
+        VX_INFOS("Messaging") << receivedLinePrefix(host) << (reliable ? " reliable" : "") << " REJECTED" << VX_ENDL;
     }
-    if (mNumMessageCounts < MAX_MESSAGE_COUNT_NUM)
-    {
-        recordMessageCount(true);
-    }
-    else
-    {
-        VX_WARNS("Messaging") << "Got more than " << MAX_MESSAGE_COUNT_NUM << " packets without clearing counts"
-                              << VX_ENDL;
-    }
+    countReceivedMessage(true);
 }
 
 void VXMessageSystem::dumpPacketRingStats()
@@ -184,10 +182,12 @@ void VXMessageSystem::dumpReceiveCounts()
         {
             continue;
         }
-        int32_t share = int32_t(std::floor(100.f * msgTemplate->mDecodeTimeThisFrame / mReceiveTime + 0.5f));
+        // A period never measured (time trigger off) has no length: no share rather than an undefined one.
+        float share = mReceiveTime > 0.f ? std::floor(100.f * msgTemplate->mDecodeTimeThisFrame / mReceiveTime + 0.5f)
+                                         : 0.f;
         VX_INFOS("Messaging") << "Num: " << std::setw(3) << msgTemplate->mReceiveCount << " Bytes: " << std::setw(6)
                               << msgTemplate->mReceiveBytes << " Invalid: " << std::setw(3)
-                              << msgTemplate->mReceiveInvalid << " " << msgTemplate->getName() << " " << share << "%"
+                              << msgTemplate->mReceiveInvalid << " " << msgTemplate->getName() << " " << int64_t(share) << "%"
                               << VX_ENDL;
     }
 }

@@ -2,6 +2,7 @@
 // zero-code expansion, the acknowledgement pass, start and end.
 #include "vxmessagesystem.h"
 
+#include "message_prehash.h"
 #include "vxerror.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetemplate.h"
@@ -19,13 +20,6 @@
 namespace
 {
 VXHost sUdpRelayHost;
-
-const char* intern(const char* name)
-{
-    return VXMessageStringTable::getInstance()->getString(name);
-}
-
-const char* const kUseCircuitCode = intern("UseCircuitCode");
 
 constexpr uint8_t VX_RELIABLE_FLAG = 0x40;
 constexpr uint8_t VX_RESENT_FLAG = 0x20;
@@ -429,7 +423,7 @@ bool VXMessageSystem::checkMessages(VXMessageReaderLock& lock, int64_t frameCoun
         bool validated =
             mTemplateReader->validateMessage(buffer, messageSize, host, circuit && circuit->isTrusted());
         bool accepted = false;
-        if (validated && !circuit && mTemplateReader->getMessageName() != kUseCircuitCode)
+        if (validated && !circuit && mTemplateReader->getMessageName() != _PREHASH_UseCircuitCode)
         {
             logMsgFromInvalidCircuit(host, reliable);
             resetReceiveState();

@@ -2,6 +2,7 @@
 // acknowledgements appended; structured-data messages handed to the HTTP poster.
 #include "vxmessagesystem.h"
 
+#include "message_prehash.h"
 #include "vxerror.h"
 #include "vxmessagebuilder.h"
 #include "vxmessagestringtable.h"
@@ -16,15 +17,6 @@
 
 namespace
 {
-const char* intern(const char* name)
-{
-    return VXMessageStringTable::getInstance()->getString(name);
-}
-
-const char* const kPacketAck = intern("PacketAck");
-const char* const kChildAgentUpdate = intern("ChildAgentUpdate");
-const char* const kSendXferPacket = intern("SendXferPacket");
-
 constexpr uint8_t VX_RELIABLE_FLAG = 0x40;
 constexpr uint8_t VX_ACK_FLAG = 0x10;
 constexpr int32_t ACK_YARDSTICK = 1200;
@@ -143,7 +135,7 @@ int32_t VXMessageSystem::sendMessage(const VXHost& host)
     mCurrentBuilder->compressMessage(packet, packetSize);
     int32_t length = int32_t(packetSize);
 
-    if (length > BIG_MESSAGE && name != kChildAgentUpdate && name != kSendXferPacket)
+    if (length > BIG_MESSAGE && name != _PREHASH_ChildAgentUpdate && name != _PREHASH_SendXferPacket)
     {
         VX_WARNS("Messaging") << "sendMessage - Trying to send " << (length > EXTRA_BIG_MESSAGE ? "EXTRA " : "")
                               << "BIG message " << (name ? name : "") << " - " << length << VX_ENDL;
@@ -165,7 +157,7 @@ int32_t VXMessageSystem::sendMessage(const VXHost& host)
     std::vector<uint32_t>& pending = circuit->getPendingAcks();
     int32_t room = (ACK_YARDSTICK - length) / 4;
     int32_t appended = 0;
-    if (room > 0 && !pending.empty() && name != kPacketAck)
+    if (room > 0 && !pending.empty() && name != _PREHASH_PacketAck)
     {
         packet[0] |= VX_ACK_FLAG;
         appended = std::min({room, int32_t(pending.size()), MAX_APPENDED_ACKS});

@@ -3,10 +3,14 @@
 #include "vxsettingssky.h"
 
 #include "vxlogcapture.h"
+#include "vxtestutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -270,4 +274,53 @@ TEST(VXSettingsSkyTest, LegacyPresetsTranslate)
     EXPECT_EQ(translated["star_brightness"].asReal(), 250.0);
     auto sky = skyFrom(translated);
     EXPECT_FLOAT_EQ(sky->getSunDirection().x, 1.f);
+}
+
+// Sun and moon directions and blended rotations against an independent numpy reference.
+TEST(VXSettingsSkyTest, DirectionsAndSlerpMatchAnIndependentReference)
+{
+    if (!vxtest::haveProgram("/usr/bin/python3"))
+    {
+        GTEST_SKIP() << "no /usr/bin/python3";
+    }
+    const std::pair<float, float> angles[] = {{0.f, 0.f}, {0.3f, 1.2f}, {2.5f, -0.4f}, {-1.f, 0.05f}, {3.f, 1.5f}};
+    std::ostringstream input;
+    input.precision(9);
+    std::vector<VXVector3> ours;
+    for (const auto& [azimuth, altitude] : angles)
+    {
+        auto sky = std::make_shared<TestSky>();
+        sky->setSunRotation(VXSettingsSky::rotationFromAzimuthAltitude(azimuth, altitude));
+        ours.push_back(sky->getSunDirection());
+        input << "dir " << azimuth << " " << altitude << "\n";
+    }
+    const VXQuaternion a = VXSettingsSky::rotationFromAzimuthAltitude(0.2f, 0.4f);
+    const VXQuaternion b = VXSettingsSky::rotationFromAzimuthAltitude(2.1f, -0.3f);
+    const VXQuaternion blended = VXQuaternion::slerp(0.3f, a, b);
+    input << "slerp 0.3 " << a.x << " " << a.y << " " << a.z << " " << a.w << " " << b.x << " " << b.y << " " << b.z
+          << " " << b.w << "\n";
+
+    vxtest::TempDir dir;
+    ASSERT_TRUE(vxtest::writeFile(dir.file("in.txt"), input.str()));
+    int status = -1;
+    const std::string output = vxtest::runCommand(
+        "/usr/bin/python3 '" + vx_test_data("sky_oracle.py").string() + "' < '" + dir.file("in.txt") + "'", &status);
+    ASSERT_EQ(status, 0) << output;
+    std::istringstream lines(output);
+    for (const VXVector3& direction : ours)
+    {
+        float x, y, z;
+        ASSERT_TRUE(lines >> x >> y >> z);
+        EXPECT_NEAR(direction.x, x, 1e-5f);
+        EXPECT_NEAR(direction.y, y, 1e-5f);
+        EXPECT_NEAR(direction.z, z, 1e-5f);
+    }
+    float q[4];
+    ASSERT_TRUE(lines >> q[0] >> q[1] >> q[2] >> q[3]);
+    // q and -q are the same rotation.
+    const float sign = (blended.x * q[0] + blended.y * q[1] + blended.z * q[2] + blended.w * q[3]) < 0.f ? -1.f : 1.f;
+    EXPECT_NEAR(blended.x, sign * q[0], 1e-5f);
+    EXPECT_NEAR(blended.y, sign * q[1], 1e-5f);
+    EXPECT_NEAR(blended.z, sign * q[2], 1e-5f);
+    EXPECT_NEAR(blended.w, sign * q[3], 1e-5f);
 }

@@ -312,3 +312,15 @@ TEST(VXBandwidthThrottleTest, SetAndSingleLimits)
     EXPECT_FALSE(single.wouldOverflow(400.f));
     VXMessageSystem::setClockForTesting(nullptr);
 }
+
+TEST_F(CircuitTest, RecentReliableListIsBounded)
+{
+    VXCircuitData circuit(mHost, 0, 5.f, 100.f);
+    for (uint32_t id = 1; id <= VXCircuitData::MAX_RECENT_RELIABLE + 10; ++id)
+    {
+        circuit.recordReliableReceived(id, 0);
+    }
+    EXPECT_EQ(VXCircuitData::MAX_RECENT_RELIABLE, circuit.getRecentReliable().size());
+    EXPECT_FALSE(circuit.isDuplicateResend(10));
+    EXPECT_TRUE(circuit.isDuplicateResend(11));
+}

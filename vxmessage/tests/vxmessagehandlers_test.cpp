@@ -1,6 +1,8 @@
 // Tests of the message system's template side: the handler table, bans, exception callbacks, the start-up and
 // callbacks waiting for the message system.
 #include "message_prehash.h"
+#include "vxcircuit.h"
+#include "vxcircuitdata.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
 #include "vxsd.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -110,6 +113,14 @@ TEST(VXMessageHandlersTest, ExceptionCallbacksAndTrust)
     msg->setExceptionFunc(MX_PACKET_TOO_SHORT, nullptr);
     EXPECT_FALSE(msg->callExceptionFunc(MX_PACKET_TOO_SHORT));
 
+    VXHost peer(0x0100007F, 13001);
+    EXPECT_FALSE(msg->isTrustedSender(peer));
+    VXCircuitData* circuit = msg->getCircuit()->addCircuitData(peer, 0);
+    ASSERT_NE(nullptr, circuit);
+    EXPECT_FALSE(msg->isTrustedSender(peer));
+    circuit->setTrusted(true);
+    EXPECT_TRUE(msg->isTrustedSender(peer));
+
     EXPECT_TRUE(msg->isTrustedMessage("AddCircuitCode"));
     EXPECT_FALSE(msg->isTrustedMessage("UseCircuitCode"));
     EXPECT_FALSE(msg->isTrustedMessage("NoSuchMessage"));
@@ -188,4 +199,29 @@ TEST(VXMessageHandlersTest, PrehashSourcesListEveryInternedName)
     header = vxtest::readFile(dir.path() / "message_prehash.h");
     EXPECT_NE(std::string::npos, header.find("_PREHASH_AB;"));
     EXPECT_FALSE(writePrehashSourcesTo("/nonexistent/folder", 2.f));
+}
+
+TEST(VXMessageHandlersTest, StringSizesOfBothForms)
+{
+    vxtest::TemplateMessageSystem msg;
+    const struct
+    {
+        const char* mName;
+        std::function<void(VXMessageSystem*)> mAdd;
+        int32_t mSize;
+    } cases[] = {
+        {"C string", [](VXMessageSystem* m) { m->addString("Test1", "abc"); }, 4},
+        {"string object", [](VXMessageSystem* m) { m->addString("Test1", std::string("abc")); }, 4},
+        {"fast C string", [](VXMessageSystem* m) { m->addStringFast(intern("Test1"), "abc"); }, 4},
+        {"empty string object", [](VXMessageSystem* m) { m->addString("Test1", std::string()); }, 0},
+        {"null C string", [](VXMessageSystem* m) { m->addString("Test1", static_cast<const char*>(nullptr)); }, 0},
+        {"empty C string", [](VXMessageSystem* m) { m->addString("Test1", ""); }, 1},
+    };
+    for (const auto& c : cases)
+    {
+        msg->newMessage("TestUnencoded");
+        msg->nextBlock("TestBlock1");
+        c.mAdd(&*msg);
+        EXPECT_EQ(c.mSize, msg->getCurrentSendSize()) << c.mName;
+    }
 }

@@ -4,6 +4,8 @@
 #include "vxmessagesystem.h"
 
 #include "vxcircuit.h"
+#include "vxmessageconfig.h"
+#include "vxsd.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
 
@@ -633,4 +635,283 @@ TEST_F(NetworkTest, OwedAcknowledgementsLeaveInPacketAcksOf251)
     }
     EXPECT_EQ((std::vector<size_t>{251, 251, 98}), counts);
     EXPECT_TRUE(circuit->getPendingAcks().empty());
+}
+
+TEST_F(NetworkTest, CircuitCodesAdmitMoveAndChange)
+{
+    auto viewer1 = std::make_unique<VXMessageSystem>(vxtest::projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f);
+    auto viewer2 = std::make_unique<VXMessageSystem>(vxtest::projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f);
+    mSystem->registerSystemHandlers();
+    const VXHost simulator(LOCALHOST, uint32_t(mSystem->getListenPort()));
+    const VXHost host1(LOCALHOST, uint32_t(viewer1->getListenPort()));
+    const VXHost host2(LOCALHOST, uint32_t(viewer2->getListenPort()));
+    viewer1->enableCircuit(simulator, false);
+    viewer2->enableCircuit(simulator, false);
+    VXUUID session7;
+    session7.generate();
+    VXUUID session8;
+    session8.generate();
+    VXUUID agent;
+    agent.generate();
+    auto use = [&](VXMessageSystem& from, uint32_t code, const VXUUID& session)
+    {
+        Current current(&from, mSystem.get());
+        from.newMessageFast(intern("UseCircuitCode"));
+        from.nextBlockFast(intern("CircuitCode"));
+        from.addU32Fast(intern("Code"), code);
+        from.addUUIDFast(intern("SessionID"), session);
+        from.addUUIDFast(intern("ID"), agent);
+        from.sendMessage(simulator);
+    };
+
+    vxtest::LogCapture log;
+    EXPECT_FALSE(mSystem->addCircuitCode(0, session7));
+    EXPECT_TRUE(log.contains("addCircuitCode: zero circuit code"));
+    EXPECT_TRUE(mSystem->addCircuitCode(7, session7));
+    EXPECT_TRUE(mSystem->addCircuitCode(7, session8));
+    EXPECT_TRUE(log.contains("New circuit code 7 added"));
+    EXPECT_TRUE(log.contains("Duplicate circuit code 7 added"));
+
+    use(*viewer1, 7, session8);
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("UseCircuitCode unmatched session id. Got " + session8.asString() + " but expected " +
+                             session7.asString()));
+    EXPECT_EQ(nullptr, mSystem->findCircuit(host1));
+
+    use(*viewer1, 7, session7);
+    drain(*mSystem);
+    ASSERT_NE(nullptr, mSystem->findCircuit(host1));
+    EXPECT_EQ(agent, mSystem->findCircuit(host1)->getRemoteID());
+    std::ostringstream host1Text;
+    host1Text << host1;
+    EXPECT_TRUE(log.contains("Circuit code 7 from " + host1Text.str() + " for agent " + agent.asString()));
+
+    use(*viewer1, 7, session7);
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("Got duplicate UseCircuitCode for circuit 7 to " + host1Text.str()));
+
+    // The code moves to another host: the old lookups go, the old circuit stays.
+    use(*viewer2, 7, session7);
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("Removing derelict lookup entry for circuit "));
+    EXPECT_NE(nullptr, mSystem->findCircuit(host1));
+    EXPECT_NE(nullptr, mSystem->findCircuit(host2));
+
+    // The second host changes to code 8: its circuit is disabled and opened again, code 7 is forgotten.
+    ASSERT_TRUE(mSystem->addCircuitCode(8, session8));
+    use(*viewer2, 8, session8);
+    drain(*mSystem);
+    std::ostringstream host2Text;
+    host2Text << host2;
+    EXPECT_TRUE(log.contains("Circuit code changed for " + host2Text.str() + " from 7 to 8"));
+    EXPECT_FALSE(mSystem->hasCircuitCode(7));
+    EXPECT_TRUE(mSystem->hasCircuitCode(8));
+    EXPECT_NE(nullptr, mSystem->findCircuit(host2));
+
+    // An unannounced code opens nothing.
+    use(*viewer1, 9, session7);
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("UseCircuitCode for 9 received without AddCircuitCode message - aborting"));
+
+    // "Error" is logged once and changes nothing.
+    {
+        Current current(viewer1.get(), mSystem.get());
+        viewer1->newMessageFast(intern("Error"));
+        viewer1->nextBlockFast(intern("Data"));
+        viewer1->addS32Fast(intern("Code"), -5);
+        viewer1->addStringFast(intern("Token"), "tok");
+        viewer1->addUUIDFast(intern("ID"), agent);
+        viewer1->addStringFast(intern("System"), "sys");
+        viewer1->addStringFast(intern("Message"), "went wrong");
+        viewer1->sendMessage(simulator);
+    }
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("Message error from " + host1Text.str() + " - -5 tok " + agent.asString() +
+                             " \"sys\" \"went wrong\""));
+}
+
+TEST_F(NetworkTest, VerboseLogLinesDumpsAndSummary)
+{
+    mSystem->enableCircuit(mPeer.host(), false);
+    {
+        vxtest::LogCapture log;
+        mSystem->stopLogging();
+        EXPECT_EQ("", log.text());
+        mSystem->startLogging();
+        mSystem->startLogging();
+        std::string text = log.text();
+        size_t first = text.find("START MESSAGE LOG");
+        ASSERT_NE(std::string::npos, first);
+        EXPECT_NE(std::string::npos, text.find("START MESSAGE LOG", first + 1));
+        EXPECT_TRUE(log.contains("     <>        host           size    zero      id name"));
+    }
+
+    vxtest::LogCapture log;
+    // Reliable, resent and with one appended acknowledgement.
+    std::vector<uint8_t> packet = test_unencoded(0x70, 5, 1);
+    for (uint8_t b : {uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(77), uint8_t(1)})
+    {
+        packet.push_back(b);
+    }
+    mPeer.send(packet, mSystem->getListenPort());
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("\t    15\t    15\t     5 TestUnencoded reliable resent acks"));
+    mPeer.send(packet, mSystem->getListenPort());
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("(unknown) reliable resent acks DISCARD DUPLICATE"));
+    std::vector<uint8_t> unreliable = test_unencoded(0x20, 5, 1);
+    mPeer.send(unreliable, mSystem->getListenPort());
+    drain(*mSystem);
+    EXPECT_TRUE(log.contains("(unknown) resent  DISCARD DUPLICATE"));
+
+    // A 40-byte packet dumps as two lines of 16 bytes and one of 8.
+    std::vector<uint8_t> forty = header(0x00, 6);
+    forty.push_back(202);
+    for (int i = 0; i < 4; ++i)
+    {
+        forty.push_back(0);
+    }
+    forty.push_back(28);
+    for (int i = 0; i < 27; ++i)
+    {
+        forty.push_back('x');
+    }
+    forty.push_back(0);
+    ASSERT_EQ(40u, forty.size());
+    mPeer.send(forty, mSystem->getListenPort());
+    wait_readable(mSystem->getSocket());
+    {
+        VXMessageReaderLock lock(mSystem.get());
+        ASSERT_TRUE(mSystem->checkMessages(lock));
+        mSystem->dumpPacketToLog();
+    }
+    EXPECT_TRUE(log.contains("Packet Size:40"));
+    EXPECT_TRUE(log.contains("PD:0PD:00 00 00 00 06 00 ca 00 00 00 00 1c 78 78 78 78 "));
+    EXPECT_TRUE(log.contains("PD:2PD:78 78 78 78 78 78 78 00 "));
+    EXPECT_FALSE(log.contains("PD:3PD:"));
+
+    mSystem->stopLogging();
+    EXPECT_TRUE(log.contains("END MESSAGE LOG"));
+    std::ostringstream summary;
+    mSystem->writeLogSummary(summary);
+    std::string text = summary.str();
+    EXPECT_EQ(0u, text.find("START MESSAGE LOG SUMMARY\nRun time: "));
+    EXPECT_NE(std::string::npos, text.find("\nTotal packets received:                       4 ("));
+    EXPECT_NE(std::string::npos, text.find("\nOff-circuit rejected packets:                 0\n"));
+    EXPECT_NE(std::string::npos, text.find("\nDecoding: \n                            Message     Count      Time"));
+    EXPECT_NE(std::string::npos, text.find("END MESSAGE LOG SUMMARY\n"));
+}
+
+TEST_F(NetworkTest, ReceiveCountsDumpOnTheCountTrigger)
+{
+    mSystem->enableCircuit(mPeer.host(), false);
+    mSystem->setMaxMessageCounts(2);
+    mSystem->setMaxMessageTime(-1.f);
+    mPeer.send(test_unencoded(0x00, 1, 1), mSystem->getListenPort());
+    mPeer.send(test_unencoded(0x00, 2, 2), mSystem->getListenPort());
+    while (mReceived.values.size() < 2)
+    {
+        drain(*mSystem);
+    }
+    vxtest::LogCapture log;
+    {
+        VXMessageReaderLock lock(mSystem.get());
+        mSystem->processAcks(lock, 0.f);
+    }
+    EXPECT_TRUE(log.contains("Num:   2 Bytes:     30 Invalid:   0 TestUnencoded 0%"));
+    EXPECT_EQ(0, mSystem->getNumMessageCounts());
+}
+
+TEST_F(NetworkTest, StructuredDataFlavourGoesToTheHttpPosterNotTheSocket)
+{
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir.file("message.xml"), R"(<?xml version="1.0" ?>
+<vxsd><map><key>messages</key><map>
+  <key>TestUnencoded</key><map><key>flavor</key><string>vxsd</string></map>
+</map></map></vxsd>
+)");
+    VXMessageConfig::initClass("viewer", dir.path().string());
+    struct Post
+    {
+        std::string url;
+        std::string name;
+        VXSD body;
+    };
+    std::vector<Post> posts;
+    std::vector<int32_t> completions;
+    VXMessageSystem::setUntrustedMessagePoster(
+        [&](const std::string& url, const std::string& name, const VXSD& body, std::function<void(int32_t)> done)
+        {
+            posts.push_back({url, name, body});
+            if (done)
+            {
+                done(VX_RESULT_OK);
+            }
+        });
+
+    VXHost host = mPeer.host();
+    host.setUntrustedSimulatorCap("http://127.0.0.1:1/cap/usm");
+    mSystem->enableCircuit(host, false);
+    Results& results = mResults;
+    mSystem->newMessageFast(intern("TestUnencoded"));
+    mSystem->nextBlockFast(intern("TestBlock1"));
+    mSystem->addU32Fast(intern("Test0"), 77);
+    mSystem->addStringFast(intern("Test1"), "hi");
+    EXPECT_EQ(1, mSystem->sendReliable(host, 3, false, 1.f, &Results::record, &results));
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ("http://127.0.0.1:1/cap/usm", posts[0].url);
+    EXPECT_EQ("TestUnencoded", posts[0].name);
+    // A U32 travels in the structured-data form as four bytes, most significant first.
+    EXPECT_EQ((VXSD::Binary{0, 0, 0, 77}), posts[0].body["TestBlock1"][size_t(0)]["Test0"].asBinary());
+    EXPECT_EQ((std::vector<int32_t>{VX_RESULT_OK}), results.codes);
+    EXPECT_TRUE(mPeer.nothingWaiting());
+
+    // Without a capability nothing is posted and the completion is not called.
+    vxtest::LogCapture log;
+    EXPECT_EQ(1, mSystem->sendMessage(mPeer.host(), "TestUnencoded", VXSD()));
+    EXPECT_TRUE(log.contains("sendUntrustedSimulatorMessageCoro called with empty capability!"));
+    EXPECT_EQ(1u, posts.size());
+    EXPECT_EQ(0, mSystem->sendMessage(VXHost(), "TestUnencoded", VXSD()));
+    EXPECT_TRUE(log.contains("trying to send message to invalid host"));
+
+    VXMessageSystem::setUntrustedMessagePoster(nullptr);
+    vxtest::TempDir empty;
+    VXMessageConfig::initClass("viewer", empty.path().string());
+}
+
+TEST_F(NetworkTest, BadDigestsFromOneHostQueueOneDenial)
+{
+    VXMessageSystem::setSharedSecret("ours");
+    mSystem->registerSystemHandlers();
+    mSystem->enableCircuit(mPeer.host(), false);
+    VXUUID peerId;
+    peerId.generate();
+    // "CreateTrustedCircuit" (Low 3): EndPointID, then a 32-byte digest.
+    auto create = [&](uint32_t id, const std::string& digest)
+    {
+        std::vector<uint8_t> packet = header(0x00, id);
+        for (uint8_t b : {uint8_t(0xFF), uint8_t(0xFF), uint8_t(0x00), uint8_t(0x03)})
+        {
+            packet.push_back(b);
+        }
+        packet.insert(packet.end(), peerId.mData, peerId.mData + 16);
+        packet.insert(packet.end(), digest.begin(), digest.end());
+        return packet;
+    };
+    vxtest::LogCapture log;
+    mPeer.send(create(1, std::string(32, 'f')), mSystem->getListenPort());
+    mPeer.send(create(2, std::string(32, 'e')), mSystem->getListenPort());
+    drain(*mSystem);
+    if (!log.contains("Bad digest from known circuit: eeee"))
+    {
+        drain(*mSystem);
+    }
+    EXPECT_TRUE(log.contains("Bad digest from known circuit: ffffffffffffffffffffffffffffffff host: 127.0.0.1:"));
+    processAcks(*mSystem);
+    std::vector<uint8_t> deny = mPeer.receive();
+    ASSERT_GE(deny.size(), 26u);
+    EXPECT_EQ(std::vector<uint8_t>({0xFF, 0xFF, 0x00, 0x04}), std::vector<uint8_t>(deny.begin() + 6, deny.begin() + 10));
+    EXPECT_TRUE(mPeer.nothingWaiting());
+    EXPECT_FALSE(mSystem->findCircuit(mPeer.host())->isTrusted());
+    VXMessageSystem::setSharedSecret("");
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,35 @@ TEST(VXMessageStringTableTest, StartSlotFollowsTheDoublingSum)
     EXPECT_EQ(first, table->findString("XfirstOnly"));
     EXPECT_EQ(nullptr, table->findString("YfirstOnly"));
     EXPECT_NE(table->getString("XfirstOnly"), table->getString("YfirstOnly"));
+}
+
+// Filling the process-wide table runs in a child process, so that other tests keep a table with room.
+TEST(VXMessageStringTableDeathTest, NearlyFullTableDumpsAndAFullOneRefusesLoudly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto fill = []
+    {
+        VXMessageStringTable* table = VXMessageStringTable::getInstance();
+        for (int i = 0; table->getUsedCount() < VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS - 2; ++i)
+        {
+            table->getString(("Filler" + std::to_string(i)).c_str());
+        }
+        bool dumped = false;
+        {
+            vxtest::LogCapture log;
+            const char* last = table->getString("OneMoreName");
+            dumped = log.contains("Dumping string table before crashing on HashTable full!") &&
+                     log.contains("Entry #8191: ") && last && std::string(last) == "OneMoreName";
+        }
+        if (!dumped)
+        {
+            std::exit(1);
+        }
+        table->getString("TheLastFreeSlot");
+        table->getString("NoRoomForThis");
+        std::exit(2);
+    };
+    EXPECT_DEATH(fill(), "Message string table is full: cannot intern NoRoomForThis");
 }
 
 TEST(VXMessageStringTableTest, PrehashConstantsAreInterned)

@@ -56,8 +56,10 @@ inline void aprReady()
     (void)ready;
 }
 
+// The project's template file; asking for it readies the APR pool, since a message system is made from it next.
 inline std::string projectTemplateFile()
 {
+    aprReady();
     return (std::filesystem::path(VX_TEST_DATA_DIR) / ".." / ".." / ".." / "newview" / "app_settings" /
             "message_template.msg")
         .lexically_normal()

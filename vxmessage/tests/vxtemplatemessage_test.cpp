@@ -725,3 +725,37 @@ TEST(VXTemplateMessageReaderTest, ReceivedMessageCopiesIntoTheBuilder)
     msg->getTemplateReader()->copyToBuilder(*msg->getTemplateBuilder());
     EXPECT_EQ(first, built(msg.operator->()));
 }
+
+TEST(VXTemplateMessageReaderTest, SizeOfARepeatedBlockNeedsItsRepetition)
+{
+    SmallSystem msg;
+    msg->setHandlerFunc("Layout", noHandler);
+    msg->newMessage("Layout");
+    msg->nextBlock("M");
+    msg->addU16Fast(intern("Y"), 1);
+    msg->nextBlock("M");
+    msg->addU16Fast(intern("Y"), 2);
+    ASSERT_TRUE(receive(msg.operator->(), packet(msg.operator->())));
+    EXPECT_EQ(2, msg->getSizeFast(intern("M"), 1, intern("Y")));
+    std::string fatal = vxtest::fatalMessage([&] { msg->getSize("M", "Y"); });
+    EXPECT_NE(std::string::npos, fatal.find("Block M isn't type MBT_SINGLE, use getSize with blocknum argument!"))
+        << fatal;
+}
+
+TEST(VXTemplateMessageReaderTest, TemplateBytesInsideStructuredData)
+{
+    SmallSystem msg;
+    static int calls = 0;
+    msg->setHandlerFunc("NumHigh", [](VXMessageSystem*, void*) { ++calls; });
+    VXSD message;
+    message["body"]["other"] = 1;
+    msg->dispatchTemplate("NumHigh", message);
+    EXPECT_EQ(0, calls);
+    message["body"]["binary-template-data"] = VXSD::Binary{0, 0, 0, 0, 0, 0, 0x05, 42};
+    msg->dispatchTemplate("NumHigh", message);
+    EXPECT_EQ(1, calls);
+    uint8_t x = 0;
+    msg->setCurrentReader(msg->getTemplateReader());
+    msg->getU8("B", "X", x);
+    EXPECT_EQ(42, x);
+}
