@@ -265,32 +265,46 @@ void VXInventoryObject::importMetadataWord(const std::string& word, bool withScr
     setScriptRuntime(runtime);
 }
 
+bool VXInventoryObject::importSharedField(std::string_view idKeyword, std::string_view keyword, std::string_view value,
+                                          bool withScriptRuntime)
+{
+    if (keyword == idKeyword)
+    {
+        parseUUID(value, mUUID);
+    }
+    else if (keyword == "parent_id")
+    {
+        parseUUID(value, mParentUUID);
+    }
+    else if (keyword == "type")
+    {
+        mType = assetTypeFromName(value);
+    }
+    else if (keyword == "metadata")
+    {
+        importMetadataWord(std::string(value), withScriptRuntime);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
 bool VXInventoryObject::importLegacyStream(std::istream& input)
 {
     readRecordLines(input,
                     [&](const std::string& line, std::string_view keyword, std::string_view value)
                     {
-                        if (keyword == "obj_id")
+                        if (importSharedField("obj_id", keyword, value, true))
                         {
-                            parseUUID(value, mUUID);
+                            return true;
                         }
-                        else if (keyword == "parent_id")
-                        {
-                            parseUUID(value, mParentUUID);
-                        }
-                        else if (keyword == "type")
-                        {
-                            mType = assetTypeFromName(value);
-                        }
-                        else if (keyword == "name")
+                        if (keyword == "name")
                         {
                             std::string name(valueUpToBar(line, keyword, true));
                             correctName(name);
                             mName = name;
-                        }
-                        else if (keyword == "metadata")
-                        {
-                            importMetadataWord(std::string(value), true);
                         }
                         else
                         {
@@ -453,15 +467,11 @@ bool VXInventoryItem::importLegacyStream(std::istream& input)
     readRecordLines(input,
                     [&](const std::string& line, std::string_view keyword, std::string_view value)
                     {
-                        if (keyword == "item_id")
+                        if (importSharedField("item_id", keyword, value, true))
                         {
-                            parseUUID(value, mUUID);
+                            return true;
                         }
-                        else if (keyword == "parent_id")
-                        {
-                            parseUUID(value, mParentUUID);
-                        }
-                        else if (keyword == "permissions")
+                        if (keyword == "permissions")
                         {
                             success = mPermissions.importLegacyStream(input);
                         }
@@ -483,10 +493,6 @@ bool VXInventoryItem::importLegacyStream(std::istream& input)
                         {
                             parseUUID(value, mAssetUUID);
                             vx_scramble_asset_id(mAssetUUID);
-                        }
-                        else if (keyword == "type")
-                        {
-                            mType = assetTypeFromName(value);
                         }
                         else if (keyword == "inv_type")
                         {
@@ -528,10 +534,6 @@ bool VXInventoryItem::importLegacyStream(std::istream& input)
                             int32_t date = int32_t(mCreationDate);
                             vxinvtext::scanDecimal(value, date);
                             mCreationDate = date;
-                        }
-                        else if (keyword == "metadata")
-                        {
-                            importMetadataWord(std::string(value), true);
                         }
                         else
                         {
@@ -992,19 +994,11 @@ bool VXInventoryCategory::importLegacyStream(std::istream& input)
     readRecordLines(input,
                     [&](const std::string& line, std::string_view keyword, std::string_view value)
                     {
-                        if (keyword == "cat_id")
+                        if (importSharedField("cat_id", keyword, value, false))
                         {
-                            parseUUID(value, mUUID);
+                            return true;
                         }
-                        else if (keyword == "parent_id")
-                        {
-                            parseUUID(value, mParentUUID);
-                        }
-                        else if (keyword == "type")
-                        {
-                            mType = assetTypeFromName(value);
-                        }
-                        else if (keyword == "pref_type")
+                        if (keyword == "pref_type")
                         {
                             mPreferredType = VXFolderType::lookup(std::string(value));
                         }
@@ -1017,10 +1011,6 @@ bool VXInventoryCategory::importLegacyStream(std::istream& input)
                             }
                             vxinvtext::maskNonAscii(mName, ' ', true);
                             vxinvtext::replaceBars(mName);
-                        }
-                        else if (keyword == "metadata")
-                        {
-                            importMetadataWord(std::string(value), false);
                         }
                         else
                         {

@@ -16,6 +16,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VXMessageSystem;
@@ -65,6 +66,10 @@ protected:
     ~VXInventoryObject() override = default;
     // Reads the three values of a "metadata" map; folders take no script runtime from it.
     void importMetadataWord(const std::string& word, bool withScriptRuntime);
+    // The id (under the record's own keyword), parent, asset type and metadata lines of the text forms; false
+    // for any other keyword.
+    bool importSharedField(std::string_view idKeyword, std::string_view keyword, std::string_view value,
+                           bool withScriptRuntime);
 
     VXUUID mUUID;
     VXUUID mParentUUID;
