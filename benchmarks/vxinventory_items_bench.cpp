@@ -43,30 +43,36 @@ VXPointer<VXInventoryItem> makeItem(uint32_t n)
                                "Description of item " + std::to_string(n), VXSaleInfo(), n, 1700000000 + n);
 }
 
-// The cache holds one array of item maps.
-const VXSD& cacheArray()
+// The cache holds one array of item maps; a small and a large inventory.
+VXSD makeCacheArray(int count)
 {
-    static const VXSD items = []
+    VXSD array = VXSD::emptyArray();
+    for (int i = 0; i < count; ++i)
     {
-        VXSD array = VXSD::emptyArray();
-        for (int i = 0; i < ITEM_COUNT; ++i)
-        {
-            array.append(makeItem(uint32_t(i))->asVXSD());
-        }
-        return array;
-    }();
-    return items;
+        array.append(makeItem(uint32_t(i))->asVXSD());
+    }
+    return array;
 }
 
-const std::string& cacheFileXml()
+const VXSD& cacheArray(int count)
 {
-    static const std::string text = []
-    {
-        std::ostringstream out;
-        VXSDSerialize::toXML(cacheArray(), out);
-        return out.str();
-    }();
-    return text;
+    static const VXSD small = makeCacheArray(10000);
+    static const VXSD large = makeCacheArray(ITEM_COUNT);
+    return count == ITEM_COUNT ? large : small;
+}
+
+std::string xmlOf(const VXSD& value)
+{
+    std::ostringstream out;
+    VXSDSerialize::toXML(value, out);
+    return out.str();
+}
+
+const std::string& cacheFileXml(int count)
+{
+    static const std::string small = xmlOf(cacheArray(10000));
+    static const std::string large = xmlOf(cacheArray(ITEM_COUNT));
+    return count == ITEM_COUNT ? large : small;
 }
 
 const std::string& itemsText()
@@ -94,7 +100,8 @@ VXSD parseCache(const std::string& text)
 void BM_ItemsFromParsedStructuredData(benchmark::State& state)
 {
     quiet();
-    const VXSD& items = cacheArray();
+    const int count = int(state.range(0));
+    const VXSD& items = cacheArray(count);
     VXPointer<VXInventoryItem> item = new VXInventoryItem;
     for (auto _ : state)
     {
@@ -104,27 +111,28 @@ void BM_ItemsFromParsedStructuredData(benchmark::State& state)
             benchmark::DoNotOptimize(item->getFlags());
         }
     }
-    state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ItemsFromParsedStructuredData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsFromParsedStructuredData)->Arg(10000)->Arg(ITEM_COUNT)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCacheFileXml(benchmark::State& state)
 {
     quiet();
-    const std::string& text = cacheFileXml();
+    const int count = int(state.range(0));
+    const std::string& text = cacheFileXml(count);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(parseCache(text).size());
     }
-    state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ParseCacheFileXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCacheFileXml)->Arg(10000)->Arg(ITEM_COUNT)->Unit(benchmark::kMillisecond);
 
 // The whole load of a 100 000-item cache: parse, then build the items.
 void BM_LoadCacheOf100000Items(benchmark::State& state)
 {
     quiet();
-    const std::string& text = cacheFileXml();
+    const std::string& text = cacheFileXml(ITEM_COUNT);
     for (auto _ : state)
     {
         const VXSD parsed = parseCache(text);

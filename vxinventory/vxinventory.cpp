@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 
 bool gInventoryOnOtherGrid = false;
 
@@ -122,9 +123,27 @@ std::string unescapeDescription(const std::string& text)
     return out;
 }
 
+// Asset types by name from a table built once: the inventory readers ask for one per record, and the asset
+// dictionary's own lookup walks its rows under the singleton lock.
 VXAssetType::EType assetTypeFromName(std::string_view name)
 {
-    return VXAssetType::lookupType(std::string(name));
+    static const std::unordered_map<std::string, VXAssetType::EType> byName = []
+    {
+        std::unordered_map<std::string, VXAssetType::EType> table;
+        const std::string badLookup = VXAssetType::lookupName(VXAssetType::EType(-2));
+        for (int32_t type = -1; type <= 255; ++type)
+        {
+            const char* typeName = VXAssetType::lookupName(VXAssetType::EType(type));
+            if (typeName && badLookup != typeName)
+            {
+                // The lowest number wins, as in the dictionary's own lookup.
+                table.emplace(typeName, VXAssetType::EType(type));
+            }
+        }
+        return table;
+    }();
+    const auto found = byName.find(std::string(name));
+    return found == byName.end() ? VXAssetType::AT_UNKNOWN : found->second;
 }
 
 // The loop the three records share: from the "{" line to the "}" line, each field line handed to the record
@@ -676,7 +695,7 @@ bool VXInventoryItem::fromVXSD(const VXSD& sd, bool isNew)
             {
                 if (value.type() == VXSD::TypeString)
                 {
-                    mType = VXAssetType::lookupType(value.asStringRef());
+                    mType = assetTypeFromName(value.asStringRef());
                 }
                 else if (value.type() == VXSD::TypeInteger)
                 {
@@ -876,7 +895,7 @@ bool VXInventoryCategory::importVXSDKey(const std::string& key, const VXSD& valu
     }
     else if (key == "type")
     {
-        setType(VXAssetType::lookupType(value.asString()));
+        setType(assetTypeFromName(value.asString()));
     }
     else if (key == "preferred_type")
     {
@@ -1004,11 +1023,9 @@ bool VXInventoryCategory::importLegacyStream(std::istream& input)
                         }
                         else if (keyword == "name")
                         {
-                            mName.assign(valueUpToBar(line, keyword, true));
-                            if (mName.empty())
-                            {
-                                mName = " ";
-                            }
+                            // A bar alone reads as one blank.
+                            const std::string_view name = valueUpToBar(line, keyword, true);
+                            mName.assign(name.empty() ? std::string_view(" ") : name);
                             vxinvtext::maskNonAscii(mName, ' ', true);
                             vxinvtext::replaceBars(mName);
                         }

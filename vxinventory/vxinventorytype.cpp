@@ -2,6 +2,9 @@
 #include "vxinventorytype.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
 #include <iterator>
 
 namespace
@@ -28,6 +31,40 @@ const std::string& emptyString()
 {
     static const std::string empty;
     return empty;
+}
+
+constexpr int32_t TYPE_SLOTS = 29;
+
+// A copy of the dictionary built once: the item readers ask for an inventory type and its accepted asset types
+// once per record, and the dictionary's own lookups walk its rows under the singleton lock.
+struct Tables
+{
+    std::unordered_map<std::string, IT::EType> byName;
+    // Copies, so that the table outlives the dictionary at shut-down.
+    std::array<std::optional<InventoryEntry>, TYPE_SLOTS> entries;
+
+    Tables()
+    {
+        for (const auto& [type, entry] : *VXInventoryDictionary::getInstance())
+        {
+            byName.emplace(entry->name, type);
+            if (type >= 0 && type < TYPE_SLOTS)
+            {
+                entries[size_t(type)].emplace(*entry);
+            }
+        }
+    }
+
+    const InventoryEntry* find(IT::EType type) const
+    {
+        return type >= 0 && type < TYPE_SLOTS && entries[size_t(type)] ? &*entries[size_t(type)] : nullptr;
+    }
+};
+
+const Tables& tables()
+{
+    static const Tables built;
+    return built;
 }
 } // namespace
 
@@ -60,19 +97,20 @@ VXInventoryDictionary::VXInventoryDictionary()
 
 const std::string& VXInventoryType::lookupName(EType type)
 {
-    const InventoryEntry* entry = VXInventoryDictionary::getInstance()->lookup(type);
+    const InventoryEntry* entry = tables().find(type);
     return entry ? entry->name : emptyString();
 }
 
 const std::string& VXInventoryType::lookupHumanName(EType type)
 {
-    const InventoryEntry* entry = VXInventoryDictionary::getInstance()->lookup(type);
+    const InventoryEntry* entry = tables().find(type);
     return entry ? entry->mHumanName : emptyString();
 }
 
 VXInventoryType::EType VXInventoryType::lookup(const std::string& name)
 {
-    return VXInventoryDictionary::getInstance()->lookup(name);
+    const auto found = tables().byName.find(name);
+    return found == tables().byName.end() ? IT_NONE : found->second;
 }
 
 VXInventoryType::EType VXInventoryType::defaultForAssetType(VXAssetType::EType assetType)
@@ -90,7 +128,7 @@ bool VXInventoryType::allowsAssetType(EType inventoryType, VXAssetType::EType as
     {
         return true;
     }
-    const InventoryEntry* entry = VXInventoryDictionary::getInstance()->lookup(inventoryType);
+    const InventoryEntry* entry = tables().find(inventoryType);
     return entry &&
            std::find(entry->mAssetTypes.begin(), entry->mAssetTypes.end(), assetType) != entry->mAssetTypes.end();
 }

@@ -343,45 +343,61 @@ VXSD VXPermissions::asVXSD() const
 
 void VXPermissions::fromVXSD(const VXSD& sd)
 {
-    for (auto it = sd.beginMap(); sd.type() == VXSD::TypeMap && it != sd.endMap(); ++it)
+    for (auto it = sd.beginMap(); it != sd.endMap(); ++it)
     {
         const std::string& key = it->first;
         const VXSD& value = it->second;
-        if (key == "creator_id")
+        // Dispatch on the key's length first: items in a large cache carry one such map each.
+        switch (key.size())
         {
-            mCreator = value.asUUID();
-        }
-        else if (key == "owner_id")
-        {
-            mOwner = value.asUUID();
-        }
-        else if (key == "last_owner_id")
-        {
-            mLastOwner = value.asUUID();
-        }
-        else if (key == "group_id")
-        {
-            mGroup = value.asUUID();
-        }
-        else if (key == "base_mask")
-        {
-            mMaskBase = uint32_t(value.asInteger());
-        }
-        else if (key == "owner_mask")
-        {
-            mMaskOwner = uint32_t(value.asInteger());
-        }
-        else if (key == "everyone_mask")
-        {
-            mMaskEveryone = uint32_t(value.asInteger());
-        }
-        else if (key == "group_mask")
-        {
-            mMaskGroup = uint32_t(value.asInteger());
-        }
-        else if (key == "next_owner_mask")
-        {
-            mMaskNextOwner = uint32_t(value.asInteger());
+        case 8:
+            if (key == "owner_id")
+            {
+                mOwner = value.asUUID();
+            }
+            else if (key == "group_id")
+            {
+                mGroup = value.asUUID();
+            }
+            break;
+        case 9:
+            if (key == "base_mask")
+            {
+                mMaskBase = uint32_t(value.asInteger());
+            }
+            break;
+        case 10:
+            if (key == "creator_id")
+            {
+                mCreator = value.asUUID();
+            }
+            else if (key == "owner_mask")
+            {
+                mMaskOwner = uint32_t(value.asInteger());
+            }
+            else if (key == "group_mask")
+            {
+                mMaskGroup = uint32_t(value.asInteger());
+            }
+            break;
+        case 13:
+            if (key == "last_owner_id")
+            {
+                mLastOwner = value.asUUID();
+            }
+            else if (key == "everyone_mask")
+            {
+                mMaskEveryone = uint32_t(value.asInteger());
+            }
+            break;
+        case 15:
+            if (key == "next_owner_mask")
+            {
+                mMaskNextOwner = uint32_t(value.asInteger());
+            }
+            break;
+        default:
+            break;
         }
     }
     fixOwnership();
