@@ -89,6 +89,17 @@ const std::string& itemsText()
     return text;
 }
 
+const std::string& cacheFileBinary()
+{
+    static const std::string text = []
+    {
+        std::ostringstream out;
+        VXSDSerialize::toBinary(cacheArray(ITEM_COUNT), out);
+        return out.str();
+    }();
+    return text;
+}
+
 VXSD parseCache(const std::string& text)
 {
     std::istringstream in(text);
@@ -149,6 +160,30 @@ void BM_LoadCacheOf100000Items(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
 }
 BENCHMARK(BM_LoadCacheOf100000Items)->Unit(benchmark::kMillisecond);
+
+// The same load from the binary structured-data form of the cache.
+void BM_LoadBinaryCacheOf100000Items(benchmark::State& state)
+{
+    quiet();
+    const std::string& text = cacheFileBinary();
+    for (auto _ : state)
+    {
+        std::istringstream in(text);
+        VXSD parsed;
+        VXSDSerialize::fromBinary(parsed, in, int64_t(text.size()));
+        std::vector<VXPointer<VXInventoryItem>> items;
+        items.reserve(ITEM_COUNT);
+        for (auto it = parsed.beginArray(); it != parsed.endArray(); ++it)
+        {
+            VXPointer<VXInventoryItem> item = new VXInventoryItem;
+            item->fromVXSD(*it);
+            items.push_back(item);
+        }
+        benchmark::DoNotOptimize(items.size());
+    }
+    state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
+}
+BENCHMARK(BM_LoadBinaryCacheOf100000Items)->Unit(benchmark::kMillisecond);
 
 void BM_ItemTextRead(benchmark::State& state)
 {
