@@ -140,13 +140,15 @@ void BM_ParseCacheFileXml(benchmark::State& state)
 BENCHMARK(BM_ParseCacheFileXml)->Arg(10000)->Arg(ITEM_COUNT)->Unit(benchmark::kMillisecond);
 
 // The whole load of a 100 000-item cache: parse, then build the items.
-void BM_LoadCacheOf100000Items(benchmark::State& state)
+template <int32_t (*Parse)(VXSD&, std::istream&, int64_t, int32_t)>
+void loadCache(benchmark::State& state, const std::string& text)
 {
     quiet();
-    const std::string& text = cacheFileXml(ITEM_COUNT);
     for (auto _ : state)
     {
-        const VXSD parsed = parseCache(text);
+        std::istringstream in(text);
+        VXSD parsed;
+        Parse(parsed, in, int64_t(text.size()), -1);
         std::vector<VXPointer<VXInventoryItem>> items;
         items.reserve(ITEM_COUNT);
         for (auto it = parsed.beginArray(); it != parsed.endArray(); ++it)
@@ -159,29 +161,17 @@ void BM_LoadCacheOf100000Items(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
 }
+
+void BM_LoadCacheOf100000Items(benchmark::State& state)
+{
+    loadCache<&VXSDSerialize::fromXML>(state, cacheFileXml(ITEM_COUNT));
+}
 BENCHMARK(BM_LoadCacheOf100000Items)->Unit(benchmark::kMillisecond);
 
 // The same load from the binary structured-data form of the cache.
 void BM_LoadBinaryCacheOf100000Items(benchmark::State& state)
 {
-    quiet();
-    const std::string& text = cacheFileBinary();
-    for (auto _ : state)
-    {
-        std::istringstream in(text);
-        VXSD parsed;
-        VXSDSerialize::fromBinary(parsed, in, int64_t(text.size()));
-        std::vector<VXPointer<VXInventoryItem>> items;
-        items.reserve(ITEM_COUNT);
-        for (auto it = parsed.beginArray(); it != parsed.endArray(); ++it)
-        {
-            VXPointer<VXInventoryItem> item = new VXInventoryItem;
-            item->fromVXSD(*it);
-            items.push_back(item);
-        }
-        benchmark::DoNotOptimize(items.size());
-    }
-    state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
+    loadCache<&VXSDSerialize::fromBinary>(state, cacheFileBinary());
 }
 BENCHMARK(BM_LoadBinaryCacheOf100000Items)->Unit(benchmark::kMillisecond);
 

@@ -146,6 +146,19 @@ VXAssetType::EType assetTypeFromName(std::string_view name)
     return found == byName.end() ? VXAssetType::AT_UNKNOWN : found->second;
 }
 
+// The thumbnail and favourite maps that items and folders write only when set.
+void addThumbnailAndFavorite(VXSD& sd, const VXUUID& thumbnail, bool favorite)
+{
+    if (thumbnail.notNull())
+    {
+        sd["thumbnail"]["asset_id"] = thumbnail;
+    }
+    if (favorite)
+    {
+        sd["favorite"]["toggled"] = true;
+    }
+}
+
 // The loop the three records share: from the "{" line to the "}" line, each field line handed to the record
 // (line, keyword, value). The record returns false to end the reading early. An over-long line or the end of
 // the input also ends it.
@@ -620,14 +633,7 @@ void VXInventoryItem::asVXSD(VXSD& sd) const
     sd["item_id"] = mUUID;
     sd["parent_id"] = mParentUUID;
     sd["permissions"] = mPermissions.asVXSD();
-    if (mThumbnailUUID.notNull())
-    {
-        sd["thumbnail"]["asset_id"] = mThumbnailUUID;
-    }
-    if (mFavorite)
-    {
-        sd["favorite"]["toggled"] = true;
-    }
+    addThumbnailAndFavorite(sd, mThumbnailUUID, mFavorite);
     if (!mScriptRuntime.empty())
     {
         sd["script"]["runtime"] = mScriptRuntime;
@@ -873,14 +879,7 @@ void VXInventoryCategory::exportVXSD(VXSD& sd) const
     sd["type"] = VXAssetType::lookupName(mType);
     sd["preferred_type"] = VXFolderType::lookupName(mPreferredType);
     sd["name"] = mName;
-    if (mThumbnailUUID.notNull())
-    {
-        sd["thumbnail"]["asset_id"] = mThumbnailUUID;
-    }
-    if (mFavorite)
-    {
-        sd["favorite"]["toggled"] = true;
-    }
+    addThumbnailAndFavorite(sd, mThumbnailUUID, mFavorite);
 }
 
 bool VXInventoryCategory::importVXSDKey(const std::string& key, const VXSD& value)
@@ -931,40 +930,25 @@ void VXInventoryCategory::importVXSD(const VXSD& sd)
     }
 }
 
-VXSD VXInventoryCategory::asVXSD() const
+VXSD VXInventoryCategory::shortForm(const char* idKey, const char* typeKey) const
 {
     VXSD sd;
-    sd["item_id"] = mUUID;
+    sd[idKey] = mUUID;
     sd["parent_id"] = mParentUUID;
-    sd["type"] = int32_t(int8_t(mPreferredType));
+    sd[typeKey] = int32_t(int8_t(mPreferredType));
     sd["name"] = mName;
-    if (mThumbnailUUID.notNull())
-    {
-        sd["thumbnail"]["asset_id"] = mThumbnailUUID;
-    }
-    if (mFavorite)
-    {
-        sd["favorite"]["toggled"] = true;
-    }
+    addThumbnailAndFavorite(sd, mThumbnailUUID, mFavorite);
     return sd;
+}
+
+VXSD VXInventoryCategory::asVXSD() const
+{
+    return shortForm("item_id", "type");
 }
 
 VXSD VXInventoryCategory::asCreateRequestVXSD() const
 {
-    VXSD sd;
-    sd["category_id"] = mUUID;
-    sd["parent_id"] = mParentUUID;
-    sd["type_default"] = int32_t(int8_t(mPreferredType));
-    sd["name"] = mName;
-    if (mThumbnailUUID.notNull())
-    {
-        sd["thumbnail"]["asset_id"] = mThumbnailUUID;
-    }
-    if (mFavorite)
-    {
-        sd["favorite"]["toggled"] = true;
-    }
-    return sd;
+    return shortForm("category_id", "type_default");
 }
 
 bool VXInventoryCategory::fromVXSD(const VXSD& sd)

@@ -173,6 +173,9 @@ protected:
     ~VXInventoryCategory() override = default;
 
 private:
+    // The short and inventory-API forms differ only in the names of the id and type keys.
+    VXSD shortForm(const char* idKey, const char* typeKey) const;
+
     VXFolderType::EType mPreferredType = VXFolderType::FT_NONE;
 };
 
