@@ -14,7 +14,7 @@ double testTime(bool refresh)
     return gNow;
 }
 
-class VXBandwidthThrottleTest : public ::testing::Test
+class VXThrottleTimingTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -29,7 +29,7 @@ protected:
 using Set = VXBandwidthThrottleSet;
 } // namespace
 
-TEST_F(VXBandwidthThrottleTest, SingleThrottleWaitsForItsAllowance)
+TEST_F(VXThrottleTimingTest, SingleThrottleWaitsForItsAllowance)
 {
     VXBandwidthThrottle throttle(1000.f);
     EXPECT_EQ(1, gRefreshes);
@@ -46,7 +46,7 @@ TEST_F(VXBandwidthThrottleTest, SingleThrottleWaitsForItsAllowance)
     }
 }
 
-TEST_F(VXBandwidthThrottleTest, SingleThrottleRecordSend)
+TEST_F(VXThrottleTimingTest, SingleThrottleRecordSend)
 {
     VXBandwidthThrottle throttle(1000.f);
     gNow += 1.0;
@@ -68,7 +68,7 @@ TEST_F(VXBandwidthThrottleTest, SingleThrottleRecordSend)
     EXPECT_FALSE(throttle.wouldOverflow(149.f));
 }
 
-TEST_F(VXBandwidthThrottleTest, NewSetIsFullAtItsNominalRates)
+TEST_F(VXThrottleTimingTest, NewSetIsFullAtItsNominalRates)
 {
     Set set;
     EXPECT_FALSE(set.wouldOverflow(Set::TC_RESEND, 50000.f));
@@ -80,7 +80,7 @@ TEST_F(VXBandwidthThrottleTest, NewSetIsFullAtItsNominalRates)
     }
 }
 
-TEST_F(VXBandwidthThrottleTest, EmptyCategoryPassesOnceAFullAllowanceAccrued)
+TEST_F(VXThrottleTimingTest, EmptyCategoryPassesOnceAFullAllowanceAccrued)
 {
     Set set;
     EXPECT_FALSE(set.recordSend(Set::TC_LAND, 4000.f));
@@ -94,7 +94,7 @@ TEST_F(VXBandwidthThrottleTest, EmptyCategoryPassesOnceAFullAllowanceAccrued)
     EXPECT_TRUE(set.wouldOverflow(Set::TC_LAND, 0.f));
 }
 
-TEST_F(VXBandwidthThrottleTest, LargeSendOnAFullCategoryGoesNegative)
+TEST_F(VXThrottleTimingTest, LargeSendOnAFullCategoryGoesNegative)
 {
     Set set;
     EXPECT_FALSE(set.recordSend(Set::TC_RESEND, 150000.f));
@@ -104,7 +104,7 @@ TEST_F(VXBandwidthThrottleTest, LargeSendOnAFullCategoryGoesNegative)
     EXPECT_TRUE(set.recordSend(Set::TC_RESEND, 1000.f));
 }
 
-TEST_F(VXBandwidthThrottleTest, RebalanceRunsAtMostOnceASecond)
+TEST_F(VXThrottleTimingTest, RebalanceRunsAtMostOnceASecond)
 {
     Set set;
     EXPECT_FALSE(set.rebalance());
@@ -118,7 +118,7 @@ TEST_F(VXBandwidthThrottleTest, RebalanceRunsAtMostOnceASecond)
     EXPECT_EQ(texture, set.getCurrentRate(Set::TC_TEXTURE));
 }
 
-TEST_F(VXBandwidthThrottleTest, BusyCategoryIsCappedAndTheExcessGoesToTasks)
+TEST_F(VXThrottleTimingTest, BusyCategoryIsCappedAndTheExcessGoesToTasks)
 {
     Set set;
     gNow += 1.0;

@@ -36,7 +36,7 @@ uint16_t freePort(int type)
     return ntohs(address.sin_port);
 }
 
-class VXSocketTest : public ::testing::Test
+class VXStreamSocketTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { vx_init_apr(); }
@@ -112,7 +112,7 @@ struct ReaderRun
 };
 } // namespace
 
-TEST_F(VXSocketTest, CreateRefusesAnUnknownTypeAndABoundPort)
+TEST_F(VXStreamSocketTest, CreateRefusesAnUnknownTypeAndABoundPort)
 {
     EXPECT_FALSE(VXSocket::create(nullptr, VXSocket::EType(2)));
     const VXSocket::ptr_t tcp = VXSocket::create(nullptr, VXSocket::TCP_STREAM);
@@ -128,7 +128,7 @@ TEST_F(VXSocketTest, CreateRefusesAnUnknownTypeAndABoundPort)
     EXPECT_FALSE(VXSocket::create(nullptr, VXSocket::TCP_STREAM, port, "no.such.host.invalid"));
 }
 
-TEST_F(VXSocketTest, UdpSocketBindsWithoutListening)
+TEST_F(VXStreamSocketTest, UdpSocketBindsWithoutListening)
 {
     const uint16_t port = freePort(SOCK_DGRAM);
     VXError::ELevel saved = VXError::getDefaultLevel();
@@ -142,7 +142,7 @@ TEST_F(VXSocketTest, UdpSocketBindsWithoutListening)
     EXPECT_FALSE(log.contains("Setting listen state"));
 }
 
-TEST_F(VXSocketTest, ConnectNeedsAnAddressAndAPort)
+TEST_F(VXStreamSocketTest, ConnectNeedsAnAddressAndAPort)
 {
     const VXSocket::ptr_t tcp = VXSocket::create(nullptr, VXSocket::TCP_STREAM);
     ASSERT_TRUE(tcp);
@@ -152,7 +152,7 @@ TEST_F(VXSocketTest, ConnectNeedsAnAddressAndAPort)
     EXPECT_FALSE(tcp->connectBlocking(VXHost(htonl(INADDR_LOOPBACK), freePort(SOCK_STREAM))));
 }
 
-TEST_F(VXSocketTest, ReaderDrainsInKilobytePieces)
+TEST_F(VXStreamSocketTest, ReaderDrainsInKilobytePieces)
 {
     connectPair();
     std::vector<uint8_t> bytes(2500);
@@ -165,7 +165,7 @@ TEST_F(VXSocketTest, ReaderDrainsInKilobytePieces)
     EXPECT_FALSE(run.eos);
 }
 
-TEST_F(VXSocketTest, ExactlyOneKilobyteThenWouldBlock)
+TEST_F(VXStreamSocketTest, ExactlyOneKilobyteThenWouldBlock)
 {
     connectPair();
     sendAll(std::vector<uint8_t>(1024, 7));
@@ -176,14 +176,14 @@ TEST_F(VXSocketTest, ExactlyOneKilobyteThenWouldBlock)
     EXPECT_EQ((std::vector<int32_t>{1024}), run.sizes());
 }
 
-TEST_F(VXSocketTest, ReaderWithoutASocket)
+TEST_F(VXStreamSocketTest, ReaderWithoutASocket)
 {
     ReaderRun run(VXSocket::ptr_t{});
     EXPECT_EQ(VXIOPipe::STATUS_PRECONDITION_NOT_MET, run.run());
     EXPECT_EQ(VXIOPipe::STATUS_PRECONDITION_NOT_MET, run.run());
 }
 
-TEST_F(VXSocketTest, PeerCloseEndsTheReaderAndDropsItsCondition)
+TEST_F(VXStreamSocketTest, PeerCloseEndsTheReaderAndDropsItsCondition)
 {
     connectPair();
     VXPumpIO pump;
@@ -201,7 +201,7 @@ TEST_F(VXSocketTest, PeerCloseEndsTheReaderAndDropsItsCondition)
     EXPECT_EQ(0u, pump.runningChainCount());
 }
 
-TEST_F(VXSocketTest, PeerCloseIsEndOfStream)
+TEST_F(VXStreamSocketTest, PeerCloseIsEndOfStream)
 {
     connectPair();
     sendAll({9});
