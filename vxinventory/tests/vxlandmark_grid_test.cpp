@@ -27,18 +27,6 @@ const char* const AGENT = "00ffeedd-ccbb-aa99-8877-665544332211";
 constexpr uint32_t CIRCUIT_CODE = 424242;
 const VXUUID REGION("55555555-6666-7777-8888-999999999999");
 
-// The project's templates with the inventory test messages added, which the project file does not hold yet.
-std::string combinedTemplates(const vxtest::TempDir& dir)
-{
-    const std::string project = vxtest::readFile(VXTestGrid::repositoryTemplate());
-    std::string inventory =
-        vxtest::readFile((std::filesystem::path(VX_TEST_DATA_DIR) / "inventory_messages.msg").string());
-    inventory.erase(0, inventory.find("version 2.0") + std::string("version 2.0").size());
-    const std::string path = dir.file("combined.msg");
-    vxtest::writeFile(path, project + "\n" + inventory);
-    return path;
-}
-
 class LandmarkGridTest : public ::testing::Test
 {
 protected:
@@ -47,7 +35,7 @@ protected:
         vx_init_apr();
         VXLandmark::clearRegionHandles();
         VXTestGrid::Options options;
-        options.templatePath = combinedTemplates(mDir);
+        options.templatePath = VXTestGrid::repositoryTemplate();
         options.timeLimit = 240;
         std::string error;
         ASSERT_TRUE(mGrid.start(options, &error)) << error;
@@ -102,7 +90,6 @@ protected:
         return true;
     }
 
-    vxtest::TempDir mDir;
     VXTestGrid mGrid;
     VXHost mGridHost;
     std::unique_ptr<VXMessageSystem> mSystem;
