@@ -57,7 +57,18 @@ CURL* HttpLibcurl::EasyHandleCache::acquire()
         mHandles.pop_back();
         return handle;
     }
-    return mTemplate ? curl_easy_duphandle(mTemplate) : curl_easy_init();
+    if (mTemplate)
+    {
+        return curl_easy_duphandle(mTemplate);
+    }
+    CURL* handle = curl_easy_init();
+    if (handle)
+    {
+        // Cookie engine on, without a file: it survives resets and is copied with the handle, so it is set
+        // once here rather than on every attempt (each setting costs curl a list node it never frees).
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    }
+    return handle;
 }
 
 void HttpLibcurl::EasyHandleCache::release(CURL* handle)
