@@ -72,7 +72,7 @@ protected:
         VXCore::HttpRequest::createService();
         configureService();
         VXCore::HttpRequest::startThread();
-        mRequest = std::make_unique<VXCore::HttpRequest>();
+        mRequest = std::make_shared<VXCore::HttpRequest>();
         mHandler = std::make_shared<RecordingHandler>();
     }
 
@@ -119,7 +119,7 @@ protected:
         return body;
     }
 
-    std::unique_ptr<VXCore::HttpRequest> mRequest;
+    std::shared_ptr<VXCore::HttpRequest> mRequest;
     std::shared_ptr<RecordingHandler> mHandler;
 };
 } // namespace vxhttptest
