@@ -5,6 +5,7 @@
 #include "vxhttppolicy.h"
 
 #include "vxerror.h"
+#include "vxtimer.h"
 
 #include <curl/curl.h>
 
@@ -117,7 +118,10 @@ void HttpLibcurl::check_curl_multi_code(int code, int curl_setopt_option)
 void HttpLibcurl::start(int policy_count)
 {
     vx_assert(policy_count <= HTTP_POLICY_CLASS_LIMIT);
-    vx_assert(mMultiHandles.empty());
+    if (!mMultiHandles.empty())
+    {
+        VX_ERRS("CoreHttp") << "ASSERT (! mMultiHandles)" << VX_ENDL;
+    }
     mPolicyCount = uint32_t(policy_count);
     mMultiHandles.assign(mPolicyCount, nullptr);
     mActiveHandles.assign(mPolicyCount, 0);
@@ -196,7 +200,10 @@ void HttpLibcurl::applyClassOptions(int policy_class)
 
 void HttpLibcurl::addOp(const opReqPtr_t& op)
 {
-    vx_assert(op->mReqPolicy >= 0 && uint32_t(op->mReqPolicy) < mPolicyCount);
+    if (op->mReqPolicy < 0 || uint32_t(op->mReqPolicy) >= mPolicyCount)
+    {
+        VX_ERRS("CoreHttp") << "ASSERT (op->mReqPolicy < mPolicyCount)" << VX_ENDL;
+    }
     vx_assert(mMultiHandles[op->mReqPolicy] != NULL);
     HttpStatus status = op->prepareRequest(mService);
     if (!status)
@@ -449,9 +456,53 @@ void HttpLibcurl::cancelRequest(const opReqPtr_t& op)
     op->cancel();
 }
 
+void HttpLibcurl::Waker::wake()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mWaitingOn)
+    {
+        curl_multi_wakeup(mWaitingOn);
+    }
+}
+
+void HttpLibcurl::waitForActivity(int milliseconds)
+{
+    CURLM* busy = nullptr;
+    int busyClasses = 0;
+    for (uint32_t policy = 0; policy < mPolicyCount; ++policy)
+    {
+        if (mActiveHandles[policy] > 0)
+        {
+            busy = mMultiHandles[policy];
+            ++busyClasses;
+        }
+    }
+    if (busyClasses == 1 && busy)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mWaker->mMutex);
+            mWaker->mWaitingOn = busy;
+        }
+        int ready = 0;
+        const CURLMcode code = curl_multi_poll(busy, nullptr, 0, milliseconds, &ready);
+        {
+            std::lock_guard<std::mutex> lock(mWaker->mMutex);
+            mWaker->mWaitingOn = nullptr;
+        }
+        if (code == CURLM_OK)
+        {
+            return;
+        }
+    }
+    sleep_milliseconds(uint32_t(milliseconds));
+}
+
 int HttpLibcurl::getActiveCountInClass(int policy_class) const
 {
-    vx_assert(uint32_t(policy_class) < mPolicyCount);
+    if (uint32_t(policy_class) >= mPolicyCount)
+    {
+        VX_ERRS("CoreHttp") << "ASSERT (policy_class < mPolicyCount)" << VX_ENDL;
+    }
     return mActiveHandles[policy_class];
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ public:
     int getActiveCount() const { return int(mActiveOps.size()); }
     int getActiveCountInClass(int policy_class) const;
     void applyClassOptions(int policy_class);
+    // Ends a wait of waitForActivity early; safe from any thread, also after the transport is gone.
+    struct Waker
+    {
+        void wake();
+        std::mutex mMutex;
+        CURLM* mWaitingOn = nullptr;
+    };
+    std::shared_ptr<Waker> getWaker() const { return mWaker; }
+
+    // Waits at most the given time, returning early when a transfer's socket becomes ready; with transfers in
+    // more than one class (or none) it simply sleeps.
+    void waitForActivity(int milliseconds);
 
     CURL* getHandle();
     void freeHandle(CURL* handle);
@@ -67,6 +80,7 @@ private:
     void removeFromMulti(CURLM* multi_handle, const opReqPtr_t& op);
 
     HttpService* mService;
+    std::shared_ptr<Waker> mWaker = std::make_shared<Waker>();
     EasyHandleCache mHandleCache;
     active_set_t mActiveOps;
     uint32_t mPolicyCount = 0;

@@ -71,6 +71,16 @@ bool readUnsigned(const std::string& text, unsigned int* value)
     *value = unsigned(result);
     return true;
 }
+// Each header as "name: value", in list order.
+curl_slist* appendHeadersToList(const HttpHeaders& headers, curl_slist* list)
+{
+    for (const auto& [name, value] : headers)
+    {
+        const std::string line = name + ": " + value;
+        list = curl_slist_append(list, line.c_str());
+    }
+    return list;
+}
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -204,7 +214,7 @@ HttpStatus HttpOpRequest::cancel()
     return HttpStatus();
 }
 
-void HttpOpRequest::setupCommon(int32_t policy_id, const std::string& url, BufferArray* body,
+void HttpOpRequest::configureCommon(int32_t policy_id, const std::string& url, BufferArray* body,
                                 const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
     mProcFlags = 0;
@@ -241,15 +251,15 @@ void HttpOpRequest::setupCommon(int32_t policy_id, const std::string& url, Buffe
 HttpStatus HttpOpRequest::configureGet(int32_t policy_id, const std::string& url, const HttpOptions::ptr_t& options,
                                        const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, nullptr, options, headers);
+    configureCommon(policy_id, url, nullptr, options, headers);
     mReqMethod = HOR_GET;
     return HttpStatus();
 }
 
-HttpStatus HttpOpRequest::configureGetByteRange(int32_t policy_id, const std::string& url, size_t offset, size_t len,
+HttpStatus HttpOpRequest::configureGetRange(int32_t policy_id, const std::string& url, size_t offset, size_t len,
                                                 const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, nullptr, options, headers);
+    configureCommon(policy_id, url, nullptr, options, headers);
     mReqMethod = HOR_GET;
     mReqOffset = int32_t(offset);
     mReqLength = len;
@@ -263,7 +273,7 @@ HttpStatus HttpOpRequest::configureGetByteRange(int32_t policy_id, const std::st
 HttpStatus HttpOpRequest::configurePost(int32_t policy_id, const std::string& url, BufferArray* body,
                                         const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, body, options, headers);
+    configureCommon(policy_id, url, body, options, headers);
     mReqMethod = HOR_POST;
     return HttpStatus();
 }
@@ -271,7 +281,7 @@ HttpStatus HttpOpRequest::configurePost(int32_t policy_id, const std::string& ur
 HttpStatus HttpOpRequest::configurePut(int32_t policy_id, const std::string& url, BufferArray* body,
                                        const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, body, options, headers);
+    configureCommon(policy_id, url, body, options, headers);
     mReqMethod = HOR_PUT;
     return HttpStatus();
 }
@@ -279,7 +289,7 @@ HttpStatus HttpOpRequest::configurePut(int32_t policy_id, const std::string& url
 HttpStatus HttpOpRequest::configurePatch(int32_t policy_id, const std::string& url, BufferArray* body,
                                          const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, body, options, headers);
+    configureCommon(policy_id, url, body, options, headers);
     mReqMethod = HOR_PATCH;
     return HttpStatus();
 }
@@ -287,7 +297,7 @@ HttpStatus HttpOpRequest::configurePatch(int32_t policy_id, const std::string& u
 HttpStatus HttpOpRequest::configureDelete(int32_t policy_id, const std::string& url,
                                           const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, nullptr, options, headers);
+    configureCommon(policy_id, url, nullptr, options, headers);
     mReqMethod = HOR_DELETE;
     return HttpStatus();
 }
@@ -295,7 +305,7 @@ HttpStatus HttpOpRequest::configureDelete(int32_t policy_id, const std::string& 
 HttpStatus HttpOpRequest::configureCopy(int32_t policy_id, const std::string& url, const HttpOptions::ptr_t& options,
                                         const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, nullptr, options, headers);
+    configureCommon(policy_id, url, nullptr, options, headers);
     mReqMethod = HOR_COPY;
     return HttpStatus();
 }
@@ -303,7 +313,7 @@ HttpStatus HttpOpRequest::configureCopy(int32_t policy_id, const std::string& ur
 HttpStatus HttpOpRequest::configureMove(int32_t policy_id, const std::string& url, const HttpOptions::ptr_t& options,
                                         const HttpHeaders::ptr_t& headers)
 {
-    setupCommon(policy_id, url, nullptr, options, headers);
+    configureCommon(policy_id, url, nullptr, options, headers);
     mReqMethod = HOR_MOVE;
     return HttpStatus();
 }
@@ -489,11 +499,7 @@ HttpStatus HttpOpRequest::prepareRequest(HttpService* service)
 
     if (mReqHeaders)
     {
-        for (const auto& [name, value] : *mReqHeaders)
-        {
-            const std::string line = name + ": " + value;
-            mCurlHeaders = curl_slist_append(mCurlHeaders, line.c_str());
-        }
+        mCurlHeaders = appendHeadersToList(*mReqHeaders, mCurlHeaders);
     }
     VX_SETOPT(h, CURLOPT_HTTPHEADER, mCurlHeaders);
 

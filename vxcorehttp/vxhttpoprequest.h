@@ -52,7 +52,7 @@ public:
 
     HttpStatus configureGet(int32_t policy_id, const std::string& url, const HttpOptions::ptr_t& options,
                             const HttpHeaders::ptr_t& headers);
-    HttpStatus configureGetByteRange(int32_t policy_id, const std::string& url, size_t offset, size_t len,
+    HttpStatus configureGetRange(int32_t policy_id, const std::string& url, size_t offset, size_t len,
                                      const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers);
     HttpStatus configurePost(int32_t policy_id, const std::string& url, BufferArray* body,
                              const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers);
@@ -101,7 +101,7 @@ public:
     static int certVerifyCallback(void* storeContext, void* userdata);
 
 protected:
-    void setupCommon(int32_t policy_id, const std::string& url, BufferArray* body, const HttpOptions::ptr_t& options,
+    void configureCommon(int32_t policy_id, const std::string& url, BufferArray* body, const HttpOptions::ptr_t& options,
                      const HttpHeaders::ptr_t& headers);
 
 public:

@@ -24,7 +24,7 @@ struct RetryLater
 };
 } // namespace
 
-struct HttpPolicy::ClassState
+struct HttpPolicy::PolicyClassState
 {
     std::deque<opReqPtr_t> mReadyQueue;
     std::vector<opReqPtr_t> mRetryQueue; // a heap ordered by RetryLater
@@ -37,7 +37,7 @@ struct HttpPolicy::ClassState
 
 HttpPolicy::HttpPolicy(HttpService* service) : mService(service)
 {
-    mClasses.push_back(std::make_unique<ClassState>());
+    mClasses.push_back(std::make_unique<PolicyClassState>());
 }
 
 HttpPolicy::~HttpPolicy()
@@ -51,13 +51,16 @@ int32_t HttpPolicy::addPolicyClass()
     {
         return -1;
     }
-    mClasses.push_back(std::make_unique<ClassState>());
+    mClasses.push_back(std::make_unique<PolicyClassState>());
     return int32_t(mClasses.size() - 1);
 }
 
 HttpPolicyClassOptions& HttpPolicy::getClassOptions(int32_t pclass)
 {
-    vx_assert(pclass >= 0 && size_t(pclass) < mClasses.size());
+    if (pclass < 0 || size_t(pclass) >= mClasses.size())
+    {
+        VX_ERRS("CoreHttp") << "ASSERT (pclass >= 0 && pclass < mClasses.size())" << VX_ENDL;
+    }
     return mClasses[pclass]->mOptions;
 }
 
@@ -75,7 +78,7 @@ HttpService::ELoopSpeed HttpPolicy::processReadyQueue()
     HttpLibcurl& transport = mService->getTransport();
     for (size_t pclass = 0; pclass < mClasses.size(); ++pclass)
     {
-        ClassState& state = *mClasses[pclass];
+        PolicyClassState& state = *mClasses[pclass];
         if (state.mStallStaging)
         {
             result = HttpService::REQUEST_SLEEP;

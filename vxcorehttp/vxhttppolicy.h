@@ -41,10 +41,10 @@ public:
     size_t classCount() const { return mClasses.size(); }
 
 private:
-    struct ClassState;
+    struct PolicyClassState;
 
     HttpPolicyGlobal mGlobalOptions;
-    std::vector<std::unique_ptr<ClassState>> mClasses;
+    std::vector<std::unique_ptr<PolicyClassState>> mClasses;
     HttpService* mService;
 };
 } // namespace VXCore

@@ -152,7 +152,7 @@ HttpHandle HttpRequest::requestGetByteRange(policy_t policy_id, const std::strin
                                             const HttpOptions::ptr_t& options, const HttpHeaders::ptr_t& headers,
                                             HttpHandler::ptr_t handler)
 {
-    return VX_HTTP_ISSUE(configureGetByteRange(policy_id, url, offset, len, options, headers));
+    return VX_HTTP_ISSUE(configureGetRange(policy_id, url, offset, len, options, headers));
 }
 
 HttpHandle HttpRequest::requestPost(policy_t policy_id, const std::string& url, BufferArray* body,

@@ -9,7 +9,7 @@ HttpRequestQueue* HttpRequestQueue::sInstance = nullptr;
 
 void HttpRequestQueue::init()
 {
-    vx_assert(!sInstance);
+    vx_assert(! sInstance);
     sInstance = new HttpRequestQueue();
 }
 
@@ -25,6 +25,7 @@ void HttpRequestQueue::term()
 HttpStatus HttpRequestQueue::addOp(const opPtr_t& op)
 {
     bool wasEmpty = false;
+    std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (mQueueStopped)
@@ -33,10 +34,18 @@ HttpStatus HttpRequestQueue::addOp(const opPtr_t& op)
         }
         wasEmpty = mQueue.empty();
         mQueue.push_back(op);
+        if (wasEmpty)
+        {
+            wake = mWakeHook;
+        }
     }
     if (wasEmpty)
     {
         mQueueCV.notify_all();
+        if (wake)
+        {
+            wake();
+        }
     }
     return HttpStatus();
 }
@@ -58,6 +67,12 @@ void HttpRequestQueue::fetchAll(bool wait, OpContainer& ops)
         }
     }
     ops.swap(mQueue);
+}
+
+void HttpRequestQueue::setWakeHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    mWakeHook = std::move(hook);
 }
 
 bool HttpRequestQueue::stopQueue()

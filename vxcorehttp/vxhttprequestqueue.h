@@ -5,6 +5,7 @@
 #include "vxrefcounted.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void fetchAll(bool wait, OpContainer& ops);
     // True when this call stopped the queue.
     bool stopQueue();
+    // Called, outside the lock, whenever an operation arrives in an empty queue: the service uses it to end a
+    // wait on the network early.
+    void setWakeHook(std::function<void()> hook);
 
 protected:
     HttpRequestQueue() = default;
@@ -42,5 +46,6 @@ private:
     std::mutex mQueueMutex;
     std::condition_variable mQueueCV;
     bool mQueueStopped = false;
+    std::function<void()> mWakeHook;
 };
 } // namespace VXCore

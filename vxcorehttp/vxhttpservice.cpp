@@ -35,11 +35,13 @@ HttpService::HttpService(HttpRequestQueue* queue) : mRequestQueue(queue)
     mRequestQueue->addRef();
     mPolicy = std::make_unique<HttpPolicy>(this);
     mTransport = std::make_unique<HttpLibcurl>(this);
+    mRequestQueue->setWakeHook([waker = mTransport->getWaker()] { waker->wake(); });
 }
 
 HttpService::~HttpService()
 {
     mExitRequested.store(1);
+    mRequestQueue->setWakeHook(nullptr);
     if (sState.load() == RUNNING)
     {
         if (mRequestQueue->stopQueue())
@@ -70,7 +72,7 @@ HttpService::~HttpService()
 
 void HttpService::init(HttpRequestQueue* queue)
 {
-    vx_assert(!sInstance);
+    vx_assert(! sInstance);
     vx_assert(NOT_INITIALIZED == sState);
     sInstance = new HttpService(queue);
     sState.store(INITIALIZED);
@@ -103,7 +105,7 @@ bool HttpService::isStopped()
 
 void HttpService::startThread()
 {
-    vx_assert(!mThread || STOPPED == sState);
+    vx_assert(! mThread || STOPPED == sState);
     vx_assert(INITIALIZED == sState || STOPPED == sState);
     mThread.reset();
     mTransport->start(mLastPolicy + 1);
@@ -139,7 +141,8 @@ void HttpService::threadRun(VXCoreInt::HttpThread*)
             loop = std::min(loop, mTransport->processTransport());
             if (loop != NORMAL)
             {
-                sleep_milliseconds(2);
+                // At most 2 ms, but a reply on the wire ends the wait at once.
+                mTransport->waitForActivity(2);
             }
         }
         catch (const VXContinueError&)

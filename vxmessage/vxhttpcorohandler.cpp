@@ -132,7 +132,7 @@ void writeStatus(const VXCore::HttpStatus& status, const std::string& url, VXSD&
 
 HttpCoroHandler::HttpCoroHandler(const std::weak_ptr<VXEventPump>& reply) : mReplyPump(reply) {}
 
-void HttpCoroHandler::buildStatusEntry(VXCore::HttpResponse* response, const VXCore::HttpStatus& status,
+void HttpCoroHandler::buildResultEntry(VXCore::HttpResponse* response, const VXCore::HttpStatus& status,
                                        VXSD& result)
 {
     VXSD entry = VXSD::emptyMap();
@@ -158,7 +158,7 @@ void HttpCoroHandler::buildStatusEntry(VXCore::HttpResponse* response, const VXC
 
 void HttpCoroHandler::replyPost(VXCore::HttpResponse* response, const VXCore::HttpStatus& status, VXSD& result)
 {
-    buildStatusEntry(response, status, result);
+    buildResultEntry(response, status, result);
     if (!status)
     {
         const std::string body = bodyText(response);

@@ -45,7 +45,7 @@ public:
 
     void onCompleted(VXCore::HttpHandle handle, VXCore::HttpResponse* response) override;
 
-    static void buildStatusEntry(VXCore::HttpResponse* response, const VXCore::HttpStatus& status, VXSD& result);
+    static void buildResultEntry(VXCore::HttpResponse* response, const VXCore::HttpStatus& status, VXSD& result);
 
 protected:
     virtual VXSD handleSuccess(VXCore::HttpResponse* response, VXCore::HttpStatus& status) = 0;

@@ -71,7 +71,7 @@ struct BodyRef
 HttpRequestPumper::HttpRequestPumper(const VXCore::HttpRequest::ptr_t& request) : mHttpRequest(request)
 {
     mBoundListener = VXEventPumps::getInstance()->getOrCreate("mainloop").listen(
-        std::string(), [this](const VXSD& event) { return pollRequest(event); });
+        std::string(), [this](const VXSD& event) { return onMainLoop(event); });
 }
 
 HttpRequestPumper::~HttpRequestPumper()
@@ -83,7 +83,7 @@ HttpRequestPumper::~HttpRequestPumper()
     mHttpRequest.reset();
 }
 
-bool HttpRequestPumper::pollRequest(const VXSD&)
+bool HttpRequestPumper::onMainLoop(const VXSD&)
 {
     if (mHttpRequest && mHttpRequest->getStatus() != VXCore::coreStatus(VXCore::CORE_OP_CANCELED))
     {
@@ -422,12 +422,31 @@ void HttpCoroutineAdapter::trivialCoro(int method, const std::string& url, VXCor
     }
 }
 
+void HttpCoroutineAdapter::trivialGetCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                          const completionCallback_t& success, const completionCallback_t& failure)
+{
+    trivialCoro(0, url, policyId, VXSD(), success, failure);
+}
+
+void HttpCoroutineAdapter::trivialPostCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                           const VXSD& postData, const completionCallback_t& success,
+                                           const completionCallback_t& failure)
+{
+    trivialCoro(1, url, policyId, postData, success, failure);
+}
+
+void HttpCoroutineAdapter::trivialDelCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                          const completionCallback_t& success, const completionCallback_t& failure)
+{
+    trivialCoro(2, url, policyId, VXSD(), success, failure);
+}
+
 void HttpCoroutineAdapter::launchGetWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
                                                   completionCallback_t success, completionCallback_t failure)
 {
     VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericGetCoro",
                                    [url, policyId, success, failure]
-                                   { trivialCoro(0, url, policyId, VXSD(), success, failure); });
+                                   { trivialGetCoro(url, policyId, success, failure); });
 }
 
 void HttpCoroutineAdapter::launchPostWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
@@ -436,7 +455,7 @@ void HttpCoroutineAdapter::launchPostWithCallbacks(const std::string& url, VXCor
 {
     VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericPostCoro",
                                    [url, policyId, postData, success, failure]
-                                   { trivialCoro(1, url, policyId, postData, success, failure); });
+                                   { trivialPostCoro(url, policyId, postData, success, failure); });
 }
 
 void HttpCoroutineAdapter::launchDeleteWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
@@ -444,7 +463,7 @@ void HttpCoroutineAdapter::launchDeleteWithCallbacks(const std::string& url, VXC
 {
     VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericDelCoro",
                                    [url, policyId, success, failure]
-                                   { trivialCoro(2, url, policyId, VXSD(), success, failure); });
+                                   { trivialDelCoro(url, policyId, success, failure); });
 }
 
 void HttpCoroutineAdapter::postWithLogMessages(const std::string& url, const VXSD& postData,

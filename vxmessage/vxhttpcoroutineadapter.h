@@ -36,7 +36,7 @@ public:
     HttpRequestPumper& operator=(const HttpRequestPumper&) = delete;
 
 private:
-    bool pollRequest(const VXSD&);
+    bool onMainLoop(const VXSD&);
 
     boost::signals2::connection mBoundListener;
     VXCore::HttpRequest::ptr_t mHttpRequest;
@@ -47,7 +47,8 @@ class HttpCoroutineAdapter
 public:
     typedef std::shared_ptr<HttpCoroutineAdapter> ptr_t;
     // Receives a result map; an empty callback is not called.
-    typedef std::function<void(const VXSD&)> completionCallback_t;
+    typedef std::function<void(const VXSD&)> CompletionCallback;
+    typedef CompletionCallback completionCallback_t;
     typedef std::weak_ptr<HttpCoroutineAdapter> wptr_t;
 
     HttpCoroutineAdapter(std::string name, VXCore::HttpRequest::policy_t policyId);
@@ -133,7 +134,14 @@ private:
                              const headers_t& headers);
 
     static headers_t addDefaultHeaders(headers_t headers);
-    // The body of the launchers' coroutines: method 0 GET, 1 POST, 2 DELETE.
+    // The bodies of the launchers' coroutines.
+    static void trivialGetCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                               const completionCallback_t& success, const completionCallback_t& failure);
+    static void trivialPostCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId, const VXSD& postData,
+                                const completionCallback_t& success, const completionCallback_t& failure);
+    static void trivialDelCoro(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                               const completionCallback_t& success, const completionCallback_t& failure);
+    // What the three share: method 0 GET, 1 POST, 2 DELETE.
     static void trivialCoro(int method, const std::string& url, VXCore::HttpRequest::policy_t policyId,
                             const VXSD& postData, const completionCallback_t& success,
                             const completionCallback_t& failure);

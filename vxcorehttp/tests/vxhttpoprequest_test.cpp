@@ -150,7 +150,7 @@ TEST(HttpOpRequestTest, ConfigureClampsOptionsAndSetsFlags)
     options->setTrace(9);
     options->setWantHeaders(true);
     HttpOpRequest op;
-    op.configureGetByteRange(0, "http://127.0.0.1/", 100, 0, options, nullptr);
+    op.configureGetRange(0, "http://127.0.0.1/", 100, 0, options, nullptr);
     EXPECT_EQ(op.mPolicyRetryLimit, 100);
     EXPECT_EQ(op.mPolicyMinRetryBackoff, 20000000u);
     EXPECT_EQ(op.mPolicyMaxRetryBackoff, 20000000u);
@@ -158,7 +158,7 @@ TEST(HttpOpRequestTest, ConfigureClampsOptionsAndSetsFlags)
     EXPECT_EQ(op.mProcFlags, HttpOpRequest::FLAG_SCAN_CONTENT_RANGE | HttpOpRequest::FLAG_KEEP_REPLY_HEADERS |
                                  HttpOpRequest::FLAG_HONOUR_RETRY_AFTER);
     HttpOpRequest plain;
-    plain.configureGetByteRange(0, "http://127.0.0.1/", 0, 0, nullptr, nullptr);
+    plain.configureGetRange(0, "http://127.0.0.1/", 0, 0, nullptr, nullptr);
     EXPECT_EQ(plain.mProcFlags, 0u);
     EXPECT_EQ(plain.mPolicyRetryLimit, 5);
 }
