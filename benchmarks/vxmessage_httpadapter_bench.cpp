@@ -108,5 +108,5 @@ void BM_CoroutineAdapter(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_DirectRequests)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_CoroutineAdapter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DirectRequests)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CoroutineAdapter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
