@@ -1,0 +1,4 @@
+// Application-wide state.
+#include "app/vxappviewer.h"
+
+std::atomic<bool> gViewerDisconnected{false};
