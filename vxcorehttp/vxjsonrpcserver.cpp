@@ -28,6 +28,11 @@ VXJSONRPCServer::VXJSONRPCServer(std::string_view name, uint16_t port, bool loca
                          });
 }
 
+VXJSONRPCServer::~VXJSONRPCServer()
+{
+    stop();
+}
+
 void VXJSONRPCServer::registerGlobalMethod(const std::string& name, const MethodHandler& handler)
 {
     {

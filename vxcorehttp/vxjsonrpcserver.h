@@ -20,7 +20,8 @@ public:
     using MethodHandler = VXJSONRPCConnection::MethodHandler;
 
     VXJSONRPCServer(std::string_view name, uint16_t port, bool localOnly = true);
-    ~VXJSONRPCServer() override = default;
+    // Stops the server before this class's tables go, so its I/O thread never reaches a half-destroyed server.
+    ~VXJSONRPCServer() override;
 
     // Given to connections opened from now on; those already open keep their methods.
     void registerGlobalMethod(const std::string& name, const MethodHandler& handler);

@@ -32,8 +32,9 @@ Server_impl::Server_impl(WSServerImplOwner* owner, uint16_t port, bool localOnly
     using websocketpp::lib::placeholders::_1;
     using websocketpp::lib::placeholders::_2;
     mEndpoint->clear_access_channels(websocketpp::log::alevel::all);
+    // Peers that vanish or are refused are routine for a local server; what matters is logged by the owner.
     mEndpoint->clear_error_channels(websocketpp::log::elevel::all);
-    mEndpoint->set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+    mEndpoint->set_error_channels(websocketpp::log::elevel::fatal);
     mEndpoint->set_max_message_size(MAX_MESSAGE_SIZE);
     mEndpoint->set_max_http_body_size(MAX_HANDSHAKE_BODY);
     mEndpoint->set_validate_handler([this](websocketpp::connection_hdl hdl) { return onValidate(hdl); });
@@ -125,7 +126,7 @@ bool Server_impl::start()
                     break;
                 }
             }
-            if (io.run_one_for(LOOP_SLICE) == 0 && !io.stopped())
+            if (io.run_for(LOOP_SLICE) == 0 && !io.stopped())
             {
                 io.restart();
             }
