@@ -7,6 +7,7 @@
 #include "vxbufferarray.h"
 #include "vxbufferstream.h"
 
+#include "vxcoros.h"
 #include "vxerror.h"
 #include "vxeventcoro.h"
 #include "vxevents.h"
@@ -381,5 +382,112 @@ void HttpCoroutineAdapter::forgetPending()
     mPendingHandle = VXCore::HTTP_HANDLE_INVALID;
     mPendingRequest.reset();
     mPendingHandler.reset();
+}
+void HttpCoroutineAdapter::trivialCoro(int method, const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                       const VXSD& postData, const completionCallback_t& success,
+                                       const completionCallback_t& failure)
+{
+    static const char* const names[] = {"genericGetCoro", "genericPostCoro", "genericDelCoro"};
+    static const char* const verbs[] = {"Generic GET for ", "Generic POST for ", "Generic DEL for "};
+    HttpCoroutineAdapter adapter(names[method], policyId);
+    auto request = std::make_shared<VXCore::HttpRequest>();
+    auto options = std::make_shared<VXCore::HttpOptions>();
+    options->setWantHeaders(true);
+    auto headers = std::make_shared<VXCore::HttpHeaders>();
+    VX_INFOS("HttpCoroutineAdapter", names[method]) << verbs[method] << url << VX_ENDL;
+    VXSD result;
+    switch (method)
+    {
+    case 1:
+        result = adapter.postAndSuspend(request, url, postData, options, headers);
+        break;
+    case 2:
+        result = adapter.deleteAndSuspend(request, url, options, headers);
+        break;
+    default:
+        result = adapter.getAndSuspend(request, url, options, headers);
+        break;
+    }
+    const VXSD httpResults = result["http_result"];
+    if (!statusFromResult(httpResults))
+    {
+        if (failure)
+        {
+            failure(httpResults);
+        }
+    }
+    else if (success)
+    {
+        success(result);
+    }
+}
+
+void HttpCoroutineAdapter::launchGetWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                                  completionCallback_t success, completionCallback_t failure)
+{
+    VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericGetCoro",
+                                   [url, policyId, success, failure]
+                                   { trivialCoro(0, url, policyId, VXSD(), success, failure); });
+}
+
+void HttpCoroutineAdapter::launchPostWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                                   const VXSD& postData, completionCallback_t success,
+                                                   completionCallback_t failure)
+{
+    VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericPostCoro",
+                                   [url, policyId, postData, success, failure]
+                                   { trivialCoro(1, url, policyId, postData, success, failure); });
+}
+
+void HttpCoroutineAdapter::launchDeleteWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                                     completionCallback_t success, completionCallback_t failure)
+{
+    VXCoros::getInstance()->launch("HttpCoroutineAdapter::genericDelCoro",
+                                   [url, policyId, success, failure]
+                                   { trivialCoro(2, url, policyId, VXSD(), success, failure); });
+}
+
+void HttpCoroutineAdapter::postWithLogMessages(const std::string& url, const VXSD& postData,
+                                               const std::string& successMsg, const std::string& failureMsg)
+{
+    completionCallback_t success;
+    completionCallback_t failure;
+    if (!successMsg.empty())
+    {
+        success = [url, successMsg](const VXSD&) { logMessageSuccess("HttpCoroutineAdapter", url, successMsg); };
+    }
+    if (!failureMsg.empty())
+    {
+        failure = [url, failureMsg](const VXSD&) { logMessageFail("HttpCoroutineAdapter", url, failureMsg); };
+    }
+    launchPostWithCallbacks(url, VXCore::HttpRequest::DEFAULT_POLICY_ID, postData, success, failure);
+}
+
+void logMessageSuccess(const std::string& logtag, const std::string& url, const std::string& message)
+{
+    VX_INFOS() << logtag << " Success '" << message << "' for " << url << VX_ENDL;
+}
+
+void logMessageFail(const std::string& logtag, const std::string& url, const std::string& message)
+{
+    VX_WARNS("CoreHTTP") << logtag << " Possible failure '" << message << "' for " << url << VX_ENDL;
+}
+
+VXCore::HttpHandle requestPostVXSD(VXCore::HttpRequest* request, VXCore::HttpRequest::policy_t policyId,
+                                   const std::string& url, const VXSD& value,
+                                   const VXCore::HttpOptions::ptr_t& options, const VXCore::HttpHeaders::ptr_t& headers,
+                                   const VXCore::HttpHandler::ptr_t& handler)
+{
+    BodyRef ref(xmlBody(value));
+    return request->requestPost(policyId, url, ref.mBody, options, headers, handler);
+}
+
+VXCore::HttpHandle requestPutVXSD(VXCore::HttpRequest* request, VXCore::HttpRequest::policy_t policyId,
+                                  const std::string& url, const VXSD& value, const VXCore::HttpOptions::ptr_t& options,
+                                  const VXCore::HttpHeaders::ptr_t& headers,
+                                  const VXCore::HttpHandler::ptr_t& handler)
+{
+    BodyRef ref(xmlBody(value));
+    return request->requestPut(policyId, url, ref.mBody, options, headers, handler);
 }
 } // namespace VXCoreHttpUtil

@@ -46,6 +46,8 @@ class HttpCoroutineAdapter
 {
 public:
     typedef std::shared_ptr<HttpCoroutineAdapter> ptr_t;
+    // Receives a result map; an empty callback is not called.
+    typedef std::function<void(const VXSD&)> completionCallback_t;
     typedef std::weak_ptr<HttpCoroutineAdapter> wptr_t;
 
     HttpCoroutineAdapter(std::string name, VXCore::HttpRequest::policy_t policyId);
@@ -94,6 +96,19 @@ public:
     // The status of a result's "http_result" entry (its message is not restored).
     static VXCore::HttpStatus statusFromResult(const VXSD& result);
 
+    // One request in a coroutine of its own, then the success callback with the whole result or the failure
+    // callback with its "http_result" entry alone.
+    static void launchGetWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                       completionCallback_t success, completionCallback_t failure);
+    static void launchPostWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                        const VXSD& postData, completionCallback_t success,
+                                        completionCallback_t failure);
+    static void launchDeleteWithCallbacks(const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                                          completionCallback_t success, completionCallback_t failure);
+    // A POST whose outcome is only logged; an empty text logs nothing for that outcome.
+    static void postWithLogMessages(const std::string& url, const VXSD& postData, const std::string& successMsg,
+                                    const std::string& failureMsg);
+
     // Where the UDP listen port of the message system comes from; the function returns 0 while there is no
     // message system. Set by the message system at start-up.
     static void setUdpListenPortSource(std::function<int()> source);
@@ -118,6 +133,10 @@ private:
                              const headers_t& headers);
 
     static headers_t addDefaultHeaders(headers_t headers);
+    // The body of the launchers' coroutines: method 0 GET, 1 POST, 2 DELETE.
+    static void trivialCoro(int method, const std::string& url, VXCore::HttpRequest::policy_t policyId,
+                            const VXSD& postData, const completionCallback_t& success,
+                            const completionCallback_t& failure);
     VXSD buildImmediateErrorResult(const request_t& request, const std::string& url);
     void rememberPending(VXCore::HttpHandle handle, const request_t& request,
                          const std::shared_ptr<HttpCoroHandler>& handler);
@@ -129,4 +148,17 @@ private:
     VXCore::HttpRequest::wptr_t mPendingRequest;
     std::weak_ptr<HttpCoroHandler> mPendingHandler;
 };
+void logMessageSuccess(const std::string& logtag, const std::string& url, const std::string& message);
+void logMessageFail(const std::string& logtag, const std::string& url, const std::string& message);
+
+// Requests with a structured-data body written as compact XML; no header is added. HTTP_HANDLE_INVALID when
+// the request object refused the request.
+VXCore::HttpHandle requestPostVXSD(VXCore::HttpRequest* request, VXCore::HttpRequest::policy_t policyId,
+                                   const std::string& url, const VXSD& value,
+                                   const VXCore::HttpOptions::ptr_t& options, const VXCore::HttpHeaders::ptr_t& headers,
+                                   const VXCore::HttpHandler::ptr_t& handler);
+VXCore::HttpHandle requestPutVXSD(VXCore::HttpRequest* request, VXCore::HttpRequest::policy_t policyId,
+                                  const std::string& url, const VXSD& value, const VXCore::HttpOptions::ptr_t& options,
+                                  const VXCore::HttpHeaders::ptr_t& headers,
+                                  const VXCore::HttpHandler::ptr_t& handler);
 } // namespace VXCoreHttpUtil

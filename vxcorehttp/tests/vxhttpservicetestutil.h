@@ -81,7 +81,9 @@ protected:
         auto stopHandler = std::make_shared<RecordingHandler>();
         if (mRequest->requestStopThread(stopHandler) != VXCore::HTTP_HANDLE_INVALID)
         {
-            waitFor([&] { return !stopHandler->mReplies.empty(); });
+            // A stop queued earlier may end the thread first, and this one is then dropped unanswered.
+            waitFor([&]
+                    { return !stopHandler->mReplies.empty() || VXCore::HttpService::getState() == VXCore::HttpService::STOPPED; });
         }
         mRequest.reset();
         VXCore::HttpRequest::destroyService();

@@ -4,6 +4,7 @@
 
 #include "vxbufferarray.h"
 #include "vxhttpresponse.h"
+#include "vxhttpsdhandler.h"
 
 #include "threadpool.h"
 #include "vxevents.h"
@@ -282,4 +283,55 @@ TEST(HttpCoroHandlerTest, LargeBodiesDecodeOnAGeneralWorkerWithTheSameResult)
         EXPECT_TRUE(posted["http_result"]["success"].asBoolean());
     }
     general.close();
+}
+
+namespace
+{
+class RecordingSDHandler : public VXHttpSDHandler
+{
+public:
+    std::string mOutcome;
+    VXSD mContent;
+
+protected:
+    void onSuccess(HttpResponse*, const VXSD& content) override
+    {
+        mOutcome = "success";
+        mContent = content;
+    }
+    void onFailure(HttpResponse*, HttpStatus status) override { mOutcome = "failure " + status.toShortCode(); }
+};
+} // namespace
+
+TEST(VXHttpSDHandlerTest, FailuresSuccessesAndTheWarningForLabelledBodies)
+{
+    struct Case
+    {
+        const char* name;
+        HttpStatus status;
+        std::string body;
+        std::string contentType;
+        const char* outcome;
+        bool defined;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"404 with body", HttpStatus(404), "{'a':i1}", "application/vxsd+xml", "failure Http_404", false, false},
+        {"empty labelled", HttpStatus(200), "", "application/vxsd+xml", "success", false, true},
+        {"empty unlabelled", HttpStatus(204), "", "", "success", false, false},
+        {"undecodable labelled", HttpStatus(200), "<html>", "application/vxsd+xml", "success", false, true},
+        {"undecodable json", HttpStatus(200), "<html>", "application/json", "success", false, false},
+        {"map", HttpStatus(200), "{'a':i1}", "", "success", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResponseHolder holder(c.status, c.body, c.contentType);
+        RecordingSDHandler handler;
+        vxtest::LogCapture log;
+        handler.onCompleted(nullptr, holder.mResponse);
+        EXPECT_EQ(handler.mOutcome, c.outcome);
+        EXPECT_EQ(handler.mContent.type() != VXSD::TypeUndefined, c.defined);
+        EXPECT_EQ(log.contains("Failed to deserialize . "), c.warns) << log.text();
+    }
 }

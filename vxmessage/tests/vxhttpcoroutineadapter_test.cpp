@@ -7,6 +7,8 @@
 
 #include "vxhttpcoroutineadapter.h"
 
+#include "hycorehttputil.h"
+
 #include "../../vxcorehttp/tests/vxhttpservicetestutil.h"
 #include "../../vxcorehttp/tests/vxhttptestpeer.h"
 
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace VXCore;
 using namespace VXCoreHttpUtil;
@@ -55,6 +58,18 @@ protected:
         VXSD status;
         status["status"] = "running";
         VXEventPumps::getInstance()->getOrCreate("VXApp").post(status);
+        // The main context's own record exists once it has yielded.
+        vxcoro::waitOneTick();
+        mLiveBefore = VXCoros::liveCount();
+    }
+    void TearDown() override
+    {
+        // Stop the service, then let every coroutine still waiting receive its cancelled reply and end.
+        auto stop = std::make_shared<RecordingHandler>();
+        mRequest->requestStopThread(stop);
+        const bool ended = tick([&] { return VXCoros::liveCount() <= mLiveBefore; }, std::chrono::seconds(5));
+        EXPECT_TRUE(ended) << VXCoros::liveCount() << " " << mLiveBefore;
+        HttpServiceFixture::TearDown();
     }
 
     // Runs one coroutine and the main loop's ticks until it has finished.
@@ -87,6 +102,7 @@ protected:
     }
 
     HttpPeer mPeer;
+    size_t mLiveBefore = 0;
 };
 } // namespace
 
@@ -227,4 +243,94 @@ TEST(HttpCoroutineAdapterStatusTest, StatusFromResult)
     const HttpStatus empty = HttpCoroutineAdapter::statusFromResult(VXSD::emptyMap());
     EXPECT_EQ(empty.getType(), TYPE_CURL_EASY);
     EXPECT_TRUE(empty);
+}
+
+TEST_F(HttpCoroutineAdapterTest, CallbackLaunchersSplitSuccessFromFailure)
+{
+    VXSD success;
+    VXSD failure;
+    int calls = 0;
+    vxtest::LogCapture log;
+    HttpCoroutineAdapter::launchGetWithCallbacks(
+        mPeer.url("/reply?body=%7B'k':i1%7D"), 0,
+        [&](const VXSD& result)
+        {
+            success = result;
+            ++calls;
+        },
+        [&](const VXSD&) { ADD_FAILURE() << "a good reply reached the failure callback"; });
+    HttpCoroutineAdapter::launchDeleteWithCallbacks(
+        mPeer.url("/reply?code=404&body=%7B'k':i2%7D"), 0,
+        [&](const VXSD&) { ADD_FAILURE() << "a 404 reached the success callback"; },
+        [&](const VXSD& result)
+        {
+            failure = result;
+            ++calls;
+        });
+    // Empty callbacks: the request still runs.
+    HttpCoroutineAdapter::launchGetWithCallbacks(mPeer.url("/reply?body=quiet"), 0, nullptr, nullptr);
+    HttpCoroutineAdapter::postWithLogMessages(mPeer.url("/reply?code=404"), VXSD::emptyMap(), "", "it broke");
+    HttpCoroutineAdapter::postWithLogMessages(mPeer.url("/reply"), VXSD::emptyMap(), "", "never logged");
+    ASSERT_TRUE(tick([&] { return calls == 2 && mPeer.requests().size() == 5 && log.contains("it broke"); }));
+    EXPECT_EQ(success["k"].asInteger(), 1);
+    // Options of these coroutines keep reply headers.
+    EXPECT_EQ(success["http_result"]["headers"]["content-type"].asString(), "text/plain");
+    EXPECT_EQ(failure["type"].asInteger(), 404);
+    EXPECT_EQ(failure["error_body"].asString(), "{'k':i2}");
+    EXPECT_FALSE(failure.has("k"));
+    EXPECT_TRUE(log.contains("Generic GET for " + mPeer.url("/reply?body=quiet")));
+    EXPECT_TRUE(log.contains("HttpCoroutineAdapter Possible failure 'it broke' for " + mPeer.url("/reply?code=404")))
+        << log.text();
+    EXPECT_FALSE(log.contains("never logged"));
+    EXPECT_FALSE(log.contains(" Success '"));
+}
+
+TEST_F(HttpCoroutineAdapterTest, RawAndConditionalLaunchers)
+{
+    Nginx nginx;
+    nginx.addFile("static.txt", "static");
+    VXSD unchanged;
+    VXSD changed;
+    VXSD rawWithHeaders;
+    VXSD rawWithout;
+    VXSD posted;
+    int calls = 0;
+    auto keep = [&](VXSD& into) { return [&](const VXSD& result) { into = result, ++calls; }; };
+    // The file is older than now + one day, so a GET conditional on that time is answered 304.
+    const int64_t future = int64_t(std::time(nullptr)) + 86400;
+    HYCoreHttpUtil::launchGetWithCallbacks(nginx.url("/static.txt"), future, keep(unchanged), keep(unchanged));
+    HYCoreHttpUtil::launchGetWithCallbacks(nginx.url("/static.txt"), 0, keep(changed), keep(changed));
+    HYCoreHttpUtil::launchGetRawWithCallbacks(nginx.url("/static.txt"), keep(rawWithHeaders), nullptr);
+    auto noHeaders = std::make_shared<HttpOptions>();
+    HYCoreHttpUtil::launchGetRawWithCallbacks(nginx.url("/static.txt"), keep(rawWithout), nullptr, nullptr, noHeaders);
+    HYCoreHttpUtil::launchPostRawWithCallbacks(mPeer.url("/echo"), std::string(), keep(posted), keep(posted));
+    ASSERT_TRUE(tick([&] { return calls == 5; }));
+    EXPECT_EQ(unchanged["type"].asInteger(), 304);
+    EXPECT_FALSE(unchanged["success"].asBoolean());
+    EXPECT_TRUE(changed["http_result"]["success"].asBoolean());
+    const std::string text = "static";
+    EXPECT_EQ(rawWithHeaders["raw"].asBinary(), VXSD::Binary(text.begin(), text.end()));
+    EXPECT_GT(rawWithHeaders["http_result"]["headers"].size(), 0u);
+    EXPECT_EQ(rawWithout["http_result"]["headers"].size(), 0u);
+    EXPECT_TRUE(posted["http_result"]["success"].asBoolean());
+    VXSD record;
+    VxsdFromJsonText(mPeer.requests().at(0), record);
+    EXPECT_EQ(record["method"].asString(), "POST");
+    EXPECT_EQ(record["body_length"].asInteger(), 0);
+}
+
+TEST_F(HttpCoroutineAdapterTest, StructuredDataRequestFunctionsAddNoHeaders)
+{
+    VXSD body = VXSD::emptyMap();
+    body["x"] = 1;
+    requestPutVXSD(mRequest.get(), 0, mPeer.url("/echo"), body, nullptr, nullptr, mHandler);
+    ASSERT_TRUE(waitForReplies(1));
+    EXPECT_TRUE(mHandler->mReplies[0].status);
+    EXPECT_NE(mHandler->mReplies[0].body.find("<key>x</key>"), std::string::npos);
+    EXPECT_FALSE(hasLine(headerLines(mPeer.requests().at(0)), "Content-Type: application/vxsd+xml"));
+    auto stop = std::make_shared<RecordingHandler>();
+    mRequest->requestStopThread(stop);
+    ASSERT_TRUE(waitFor([] { return HttpService::getState() == HttpService::STOPPED; }));
+    EXPECT_EQ(requestPostVXSD(mRequest.get(), 0, mPeer.url("/echo"), body, nullptr, nullptr, mHandler),
+              HTTP_HANDLE_INVALID);
 }
