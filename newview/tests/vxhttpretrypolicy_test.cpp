@@ -136,7 +136,8 @@ TEST(VXAdaptiveRetryPolicyTest, RetryAfterSetsTheWait)
         policy.onFailure(503, headers);
         float wait = -1.f;
         EXPECT_TRUE(policy.shouldRetry(wait));
-        EXPECT_LE(wait, c.wait + 0.01f);
+        // The process clock is anchored to the wall clock to the second, so a date is read a second either way.
+        EXPECT_LE(wait, c.wait + 1.01f);
         EXPECT_GE(wait, c.wait > 0.f ? c.wait - 3.f : 0.f);
     }
 }

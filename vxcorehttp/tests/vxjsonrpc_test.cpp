@@ -285,7 +285,8 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
 {
     vxtest::LogCapture log;
     auto server = startServer(true);
-    auto peer = startPeer(server->url(), {"answer:{\"ok\":1}", "answernum:2", "recv"});
+    auto peer = startPeer(server->url(), {"answer:{\"ok\":1}", "answernum:2",
+                                          R"(send:{"jsonrpc":"2.0","id":99,"method":"system.ping"})", "recv"});
     ASSERT_EQ("OPEN", peer->readLine());
     auto connection = server->waitForConnection(1);
     ASSERT_TRUE(connection);
@@ -315,9 +316,9 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
     Reply second;
     const VXSD secondId = connection->call("client.more", VXSD(), recordInto(second), 0.5);
     EXPECT_NE(std::string::npos, peer->readLine().find(secondId.asString()));
-    connection->notify("client.sync", VXSD()); // answered in order: the numbered reply has arrived once...
-    EXPECT_NE(std::string::npos, peer->readLine().find("client.sync"));
-    connection->sweepTimeouts(total_time_seconds() + 0.4); // ...before the deadline: still waiting
+    // The peer's ping comes after its numbered reply on the same connection: once answered, both were read.
+    EXPECT_EQ(R"(RECV {"id":99,"jsonrpc":"2.0","result":"pong"})", peer->readLine());
+    connection->sweepTimeouts(total_time_seconds() + 0.4); // before the deadline: still waiting
     EXPECT_EQ(0, second.mCalls);
     connection->sweepTimeouts(total_time_seconds() + 0.5);
     EXPECT_EQ(1, second.mCalls);
