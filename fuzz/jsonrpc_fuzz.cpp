@@ -19,8 +19,8 @@ public:
     {
         setAuthenticated(true);
         registerMethod("test.echo", [](const std::string&, const VXSD&, const VXSD& params) { return params; });
-        registerMethod("test.throws", [](const std::string&, const VXSD&, const VXSD&) -> VXSD
-                       { throw InvalidParams("no"); });
+        registerMethod("test.throws",
+                       [](const std::string&, const VXSD&, const VXSD&) -> VXSD { throw InvalidParams("no"); });
         registerAsyncMethod("test.async", [](const std::string&, const VXSD&, const VXSD&) { return VXSD(); });
     }
 
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Calls the input may answer: the ids follow on from the process-wide counter.
     for (int i = 0; i < 2; ++i)
     {
-        connection.call("peer.method", VXSD(), [&answers](const VXSD&, const VXSD&) { ++answers; }, 60.0);
+        connection.call(
+            "peer.method", VXSD(), [&answers](const VXSD&, const VXSD&) { ++answers; }, 60.0);
     }
     connection.onMessage(std::string(reinterpret_cast<const char*>(data), size));
     connection.onClose();

@@ -77,7 +77,8 @@ VXSD idFromJson(const boost::json::value& json)
 }
 } // namespace
 
-VXJSONRPCConnection::ParseError::ParseError(const std::string& detail) : RPCError(-32700, withDetail("Parse error", detail))
+VXJSONRPCConnection::ParseError::ParseError(const std::string& detail)
+    : RPCError(-32700, withDetail("Parse error", detail))
 {
 }
 VXJSONRPCConnection::InvalidRequest::InvalidRequest(const std::string& detail)
@@ -230,8 +231,7 @@ bool VXJSONRPCConnection::sendError(const VXSD& id, const RPCError& error)
     {
         if (containsBinary(error.getData()))
         {
-            VX_WARNS("JSONRPC") << "Error data holds binary data, which JSON cannot carry; sent without it"
-                                << VX_ENDL;
+            VX_WARNS("JSONRPC") << "Error data holds binary data, which JSON cannot carry; sent without it" << VX_ENDL;
         }
         else
         {
@@ -260,8 +260,7 @@ void VXJSONRPCConnection::onClose()
         pending.swap(mPendingRequests);
         mTimeoutQueue = decltype(mTimeoutQueue)();
     }
-    VX_INFOS("JSONRPC") << "JSON-RPC connection closed, clearing " << pending.size() << " pending requests"
-                        << VX_ENDL;
+    VX_INFOS("JSONRPC") << "JSON-RPC connection closed, clearing " << pending.size() << " pending requests" << VX_ENDL;
     VXSD error = VXSD::emptyMap();
     error["code"] = CONNECTION_CLOSED_CODE;
     error["message"] = "Connection closed";
@@ -405,8 +404,8 @@ void VXJSONRPCConnection::processRequest(const VXSD& message)
     const VXSD params = message.has("params") ? message["params"] : VXSD();
     const bool isNotification = !message.has("id");
     const VXSD id = isNotification ? VXSD() : message["id"];
-    VX_DEBUGS("JSONRPC") << "Processing " << (isNotification ? "notification" : "request")
-                         << " for method: " << name << VX_ENDL;
+    VX_DEBUGS("JSONRPC") << "Processing " << (isNotification ? "notification" : "request") << " for method: " << name
+                         << VX_ENDL;
 
     if (!mAuthenticated.load())
     {
@@ -502,53 +501,53 @@ void VXJSONRPCConnection::launchAsync(const std::string& name, const MethodHandl
     ptr_t connection = std::static_pointer_cast<VXJSONRPCConnection>(self);
     auto task = [handler, name, id, params, connection]()
     {
-        VXCoros::getInstance()->launch(
-            "JSONRPC::" + name,
-            [handler, name, id, params, connection]()
-            {
-                try
-                {
-                    const VXSD result = handler(name, id, params);
-                    if (connection->isConnected())
-                    {
-                        connection->sendResponse(id, result);
-                    }
-                    else
-                    {
-                        VX_WARNS("JSONRPC") << "Connection closed before async method " << name
-                                            << " could send response" << VX_ENDL;
-                    }
-                }
-                catch (const VXCoros::Stop&)
-                {
-                    throw; // the coroutine is being ended: let it go
-                }
-                catch (const RPCError& e)
-                {
-                    if (connection->isConnected())
-                    {
-                        connection->sendError(id, e);
-                    }
-                    else
-                    {
-                        VX_WARNS("JSONRPC") << "Connection closed before async method " << name
-                                            << " could send error" << VX_ENDL;
-                    }
-                }
-                catch (const std::exception& e)
-                {
-                    if (connection->isConnected())
-                    {
-                        VX_WARNS("JSONRPC") << "Exception in async method " << name << ": " << e.what() << VX_ENDL;
-                        connection->sendError(id, InternalError());
-                    }
-                    else
-                    {
-                        VX_WARNS("JSONRPC") << "Connection closed before async method " << name
-                                            << " could send error" << VX_ENDL;
-                    }
-                }
-            });
+        VXCoros::getInstance()->launch("JSONRPC::" + name,
+                                       [handler, name, id, params, connection]()
+                                       {
+                                           try
+                                           {
+                                               const VXSD result = handler(name, id, params);
+                                               if (connection->isConnected())
+                                               {
+                                                   connection->sendResponse(id, result);
+                                               }
+                                               else
+                                               {
+                                                   VX_WARNS("JSONRPC") << "Connection closed before async method "
+                                                                       << name << " could send response" << VX_ENDL;
+                                               }
+                                           }
+                                           catch (const VXCoros::Stop&)
+                                           {
+                                               throw; // the coroutine is being ended: let it go
+                                           }
+                                           catch (const RPCError& e)
+                                           {
+                                               if (connection->isConnected())
+                                               {
+                                                   connection->sendError(id, e);
+                                               }
+                                               else
+                                               {
+                                                   VX_WARNS("JSONRPC") << "Connection closed before async method "
+                                                                       << name << " could send error" << VX_ENDL;
+                                               }
+                                           }
+                                           catch (const std::exception& e)
+                                           {
+                                               if (connection->isConnected())
+                                               {
+                                                   VX_WARNS("JSONRPC") << "Exception in async method " << name << ": "
+                                                                       << e.what() << VX_ENDL;
+                                                   connection->sendError(id, InternalError());
+                                               }
+                                               else
+                                               {
+                                                   VX_WARNS("JSONRPC") << "Connection closed before async method "
+                                                                       << name << " could send error" << VX_ENDL;
+                                               }
+                                           }
+                                       });
     };
     std::shared_ptr<VX::WorkQueueBase> queue = VX::WorkQueueBase::getInstance("mainloop");
     // Never block the server's thread on a full main queue.

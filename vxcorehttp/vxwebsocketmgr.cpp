@@ -119,8 +119,7 @@ std::shared_ptr<VXWebsocketMgr::WSConnection> VXWebsocketMgr::WSConnection::getS
 // WSServer
 
 VXWebsocketMgr::WSServer::WSServer(std::string_view name, uint16_t port, bool localOnly)
-    : mName(name),
-      mImplOwner(std::make_unique<ImplOwner>(*this)),
+    : mName(name), mImplOwner(std::make_unique<ImplOwner>(*this)),
       mImpl(std::make_unique<Server_impl>(mImplOwner.get(), port, localOnly))
 {
     mImpl->init();
@@ -254,8 +253,8 @@ bool VXWebsocketMgr::WSServer::closeConnection(const connection_h& handle, uint1
         VX_WARNS("WebSocket") << mName << error << VX_ENDL;
         return false;
     }
-    VX_INFOS("WebSocket") << mName << " initiated close for connection with code " << code
-                          << " and reason: " << reason << VX_ENDL;
+    VX_INFOS("WebSocket") << mName << " initiated close for connection with code " << code << " and reason: " << reason
+                          << VX_ENDL;
     return true;
 }
 

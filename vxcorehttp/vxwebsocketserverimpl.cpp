@@ -18,6 +18,27 @@ constexpr auto STOP_GRACE = std::chrono::seconds(2);
 constexpr auto LOOP_SLICE = std::chrono::milliseconds(100);
 // The opening handshake carries no body; anything more is refused by the library.
 constexpr size_t MAX_HANDSHAKE_BODY = 64 * 1024;
+// The log text of the exception being handled, by kind: the library's and standard ones followed by their
+// text, any other alone.
+std::string describeCurrentException(const char* library, const char* standard, const char* unknown)
+{
+    try
+    {
+        throw;
+    }
+    catch (const websocketpp::exception& e)
+    {
+        return library + std::string(e.what());
+    }
+    catch (const std::exception& e)
+    {
+        return standard + std::string(e.what());
+    }
+    catch (...)
+    {
+        return unknown;
+    }
+}
 } // namespace
 
 struct Server_impl::Endpoint : public ws_server_t
@@ -80,17 +101,11 @@ void Server_impl::init()
         mEndpoint->mBoundPort = ec ? 0 : local.port();
         mEndpoint->mListening = true;
     }
-    catch (const websocketpp::exception& e)
-    {
-        wsLog(WSLogLevel::WARN, std::string("WebSocket server listen exception: ") + e.what());
-    }
-    catch (const std::exception& e)
-    {
-        wsLog(WSLogLevel::WARN, std::string("WebSocket server listen std::exception: ") + e.what());
-    }
     catch (...)
     {
-        wsLog(WSLogLevel::WARN, "WebSocket server listen unknown exception");
+        wsLog(WSLogLevel::WARN, describeCurrentException(
+                                    "WebSocket server listen exception: ", "WebSocket server listen std::exception: ",
+                                    "WebSocket server listen unknown exception"));
     }
 }
 
@@ -134,17 +149,11 @@ bool Server_impl::start()
         wsLog(WSLogLevel::INFO, "WebSocket server event loop exited cleanly");
         return true;
     }
-    catch (const websocketpp::exception& e)
-    {
-        wsLog(WSLogLevel::WARN, std::string("WebSocket server exception: ") + e.what());
-    }
-    catch (const std::exception& e)
-    {
-        wsLog(WSLogLevel::WARN, std::string("WebSocket server std::exception: ") + e.what());
-    }
     catch (...)
     {
-        wsLog(WSLogLevel::WARN, "WebSocket server unknown exception");
+        wsLog(WSLogLevel::WARN,
+              describeCurrentException("WebSocket server exception: ", "WebSocket server std::exception: ",
+                                       "WebSocket server unknown exception"));
     }
     return false;
 }
@@ -194,17 +203,10 @@ bool Server_impl::closeConnection(const std::weak_ptr<void>& handle, uint16_t co
         }
         return true;
     }
-    catch (const websocketpp::exception& e)
-    {
-        error = std::string(" exception closing connection: ") + e.what();
-    }
-    catch (const std::exception& e)
-    {
-        error = std::string(" std::exception closing connection: ") + e.what();
-    }
     catch (...)
     {
-        error = " unknown exception closing connection";
+        error = describeCurrentException(" exception closing connection: ", " std::exception closing connection: ",
+                                         " unknown exception closing connection");
     }
     return false;
 }

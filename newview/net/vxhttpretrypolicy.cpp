@@ -8,10 +8,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 namespace
@@ -20,16 +20,10 @@ namespace
 constexpr size_t MAX_RETRY_AFTER_LENGTH = 256;
 } // namespace
 
-VXAdaptiveRetryPolicy::VXAdaptiveRetryPolicy(float minDelay, float maxDelay, float backoffFactor,
-                                             uint32_t maxRetries, bool retryOnClientErrors)
-    : mMinDelay(minDelay),
-      mMaxDelay(maxDelay),
-      mBackoffFactor(backoffFactor),
-      mMaxRetries(maxRetries),
-      mDelay(minDelay),
-      mRetryCount(0),
-      mShouldRetry(true),
-      mRetryOnClientErrors(retryOnClientErrors)
+VXAdaptiveRetryPolicy::VXAdaptiveRetryPolicy(float minDelay, float maxDelay, float backoffFactor, uint32_t maxRetries,
+                                             bool retryOnClientErrors)
+    : mMinDelay(minDelay), mMaxDelay(maxDelay), mBackoffFactor(backoffFactor), mMaxRetries(maxRetries),
+      mDelay(minDelay), mRetryCount(0), mShouldRetry(true), mRetryOnClientErrors(retryOnClientErrors)
 {
     init();
 }

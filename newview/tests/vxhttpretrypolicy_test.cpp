@@ -81,8 +81,8 @@ TEST(VXAdaptiveRetryPolicyTest, StatusCodesDecideWhetherToRetry)
         bool retries;
     };
     const Case cases[] = {
-        {503, false, true}, {500, false, true}, {599, false, true}, {499, false, true}, {404, false, false},
-        {600, false, false}, {0, false, false}, {1, false, false}, {2, false, false}, {404, true, true},
+        {503, false, true},  {500, false, true}, {599, false, true}, {499, false, true}, {404, false, false},
+        {600, false, false}, {0, false, false},  {1, false, false},  {2, false, false},  {404, true, true},
     };
     for (const Case& c : cases)
     {
@@ -120,11 +120,11 @@ TEST(VXAdaptiveRetryPolicyTest, RetryAfterSetsTheWait)
     const Case cases[] = {
         {"120", 120.f},
         {"1.5", 1.5f},
-        {"", 0.f},                        // reads as 0 seconds
-        {httpDate(now + 30), 30.f},       // about 30 seconds ahead
-        {httpDate(now - 3600), 0.f},      // in the past: the timer has already run out
-        {"not a date", 10.f},             // no Retry-After: the back-off delay
-        {std::string(300, '9'), 10.f},    // too long to be a real value
+        {"", 0.f},                     // reads as 0 seconds
+        {httpDate(now + 30), 30.f},    // about 30 seconds ahead
+        {httpDate(now - 3600), 0.f},   // in the past: the timer has already run out
+        {"not a date", 10.f},          // no Retry-After: the back-off delay
+        {std::string(300, '9'), 10.f}, // too long to be a real value
         {"inf", 10.f},
     };
     for (const Case& c : cases)

@@ -38,8 +38,10 @@ public:
     {
         VXJSONRPCServer::setupConnectionMethods(connection);
         connection->setAuthenticated(mAuthenticate);
-        connection->registerMethod("test.undefined", [](const std::string&, const VXSD&, const VXSD&) { return VXSD(); });
-        connection->registerMethod("test.echo", [](const std::string&, const VXSD&, const VXSD& params) { return params; });
+        connection->registerMethod("test.undefined",
+                                   [](const std::string&, const VXSD&, const VXSD&) { return VXSD(); });
+        connection->registerMethod("test.echo",
+                                   [](const std::string&, const VXSD&, const VXSD& params) { return params; });
         connection->registerMethod("test.rpcError",
                                    [](const std::string&, const VXSD&, const VXSD&) -> VXSD
                                    {
@@ -47,7 +49,8 @@ public:
                                        data["why"] = "because";
                                        throw VXJSONRPCConnection::RPCError(-32010, "Custom failure", data);
                                    });
-        connection->registerMethod("test.throws", [](const std::string&, const VXSD&, const VXSD&) -> VXSD
+        connection->registerMethod("test.throws",
+                                   [](const std::string&, const VXSD&, const VXSD&) -> VXSD
                                    { throw std::runtime_error("secret detail"); });
         connection->registerAsyncMethod("test.async", [](const std::string&, const VXSD&, const VXSD& params)
                                         { return VXSD(params[0].asInteger() * 2); });
@@ -157,10 +160,12 @@ TEST(VXJSONRPCServerTest, PeerMessagesGetTheirReplies)
         std::string reply; // empty: dropped, the next reply is that of the ping sent after it
     };
     const std::string pong = R"({"id":99,"jsonrpc":"2.0","result":"pong"})";
-    const std::string batch = R"({"error":{"code":-32600,"message":"Invalid Request: Batch requests are not supported"},"id":null,"jsonrpc":"2.0"})";
+    const std::string batch =
+        R"({"error":{"code":-32600,"message":"Invalid Request: Batch requests are not supported"},"id":null,"jsonrpc":"2.0"})";
     const Case cases[] = {
         {R"({"jsonrpc":"2.0","id":1,"method":"system.ping"})", R"({"id":1,"jsonrpc":"2.0","result":"pong"})"},
-        {R"({"jsonrpc":"2.0","id":"a","method":"system.status"})", R"({"id":"a","jsonrpc":"2.0","result":{"status":"OK"}})"},
+        {R"({"jsonrpc":"2.0","id":"a","method":"system.status"})",
+         R"({"id":"a","jsonrpc":"2.0","result":{"status":"OK"}})"},
         {R"({"jsonrpc":"2.0","id":2,"method":"system.getVersion"})", R"({"id":2,"jsonrpc":"2.0","result":"test-1.0"})"},
         {R"({"jsonrpc":"2.0","id":3,"method":"system.listMethods"})",
          R"({"id":3,"jsonrpc":"2.0","result":["system.getStats","system.getVersion","system.listMethods","system.ping","system.status","test.async","test.echo","test.rpcError","test.throws","test.undefined"]})"},
@@ -175,7 +180,8 @@ TEST(VXJSONRPCServerTest, PeerMessagesGetTheirReplies)
         {R"({"jsonrpc":"2.0","id":6,"result":1,"error":{"code":1,"message":"x"}})", ""},
         {R"({"jsonrpc":"2.0","id":"rpc_1","result":1})", ""}, // a reply nobody waits for
         {"42", ""},
-        {R"({"jsonrpc":"2.0","id":7,"method":"nope"})", R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":7,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":7,"method":"nope"})",
+         R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":7,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","method":"nope"})", ""},
         {R"({"jsonrpc":"2.0","id":8,"method":"test.undefined"})", R"({"id":8,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","id":null,"method":"test.undefined"})", R"({"id":null,"jsonrpc":"2.0"})"},
@@ -183,14 +189,16 @@ TEST(VXJSONRPCServerTest, PeerMessagesGetTheirReplies)
          R"({"id":9,"jsonrpc":"2.0","result":{"a":true,"b":[1,2.5E0,"x"]}})"},
         {R"({"jsonrpc":"2.0","id":10,"method":"test.rpcError"})",
          R"({"error":{"code":-32010,"data":{"why":"because"},"message":"Custom failure"},"id":10,"jsonrpc":"2.0"})"},
-        {R"({"jsonrpc":"2.0","id":11,"method":"test.throws"})", R"({"error":{"code":-32603,"message":"Internal error"},"id":11,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":11,"method":"test.throws"})",
+         R"({"error":{"code":-32603,"message":"Internal error"},"id":11,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","method":"test.throws"})", ""},
         {R"({"jsonrpc":"2.0","method":"test.async","params":[1]})",
          R"({"error":{"code":-32600,"message":"Invalid Request: Method test.async cannot be called as a notification"},"id":null,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","id":12,"method":"test.async","params":[1]})",
          R"({"error":{"code":-32603,"message":"Internal error: Viewer is shutting down; cannot service test.async"},"id":12,"jsonrpc":"2.0"})"},
         // Too large for a 32-bit integer: the same value comes back, as a real.
-        {R"({"jsonrpc":"2.0","id":12345678901,"method":"system.ping"})", R"({"id":1.2345678901E10,"jsonrpc":"2.0","result":"pong"})"},
+        {R"({"jsonrpc":"2.0","id":12345678901,"method":"system.ping"})",
+         R"({"id":1.2345678901E10,"jsonrpc":"2.0","result":"pong"})"},
     };
     std::vector<std::string> commands;
     std::vector<std::string> expected = {"OPEN"};
@@ -220,10 +228,10 @@ TEST(VXJSONRPCServerTest, PeerMessagesGetTheirReplies)
 TEST(VXJSONRPCServerTest, UnauthenticatedPeerIsRefusedEveryMethod)
 {
     auto server = startServer(false);
-    const std::vector<std::string> lines = runPeer(
-        server->url(), {R"(send:{"jsonrpc":"2.0","id":7,"method":"system.ping"})", "recv",
-                        R"(send:{"jsonrpc":"2.0","method":"system.ping"})",
-                        R"(send:{"jsonrpc":"2.0","id":8,"method":"system.listMethods"})", "recv"});
+    const std::vector<std::string> lines =
+        runPeer(server->url(), {R"(send:{"jsonrpc":"2.0","id":7,"method":"system.ping"})", "recv",
+                                R"(send:{"jsonrpc":"2.0","method":"system.ping"})",
+                                R"(send:{"jsonrpc":"2.0","id":8,"method":"system.listMethods"})", "recv"});
     const std::vector<std::string> expected = {
         "OPEN",
         R"(RECV {"error":{"code":-32002,"message":"Authentication required"},"id":7,"jsonrpc":"2.0"})",
@@ -273,7 +281,8 @@ TEST(VXJSONRPCServerTest, AsyncMethodRunsOnTheMainLoopAndReplies)
 {
     auto mainloop = std::make_shared<VX::WorkQueue>("mainloop");
     auto server = startServer(true);
-    auto peer = startPeer(server->url(), {R"(send:{"jsonrpc":"2.0","id":5,"method":"test.async","params":[21]})", "recv"});
+    auto peer =
+        startPeer(server->url(), {R"(send:{"jsonrpc":"2.0","id":5,"method":"test.async","params":[21]})", "recv"});
     // The task arrives once the request has been read; it launches the coroutine that answers.
     VX::WorkQueue::Work task = mainloop->pop();
     task();
@@ -294,18 +303,20 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
     std::mutex mutex;
     std::condition_variable answered;
     Reply first;
-    const VXSD firstId = connection->call("client.work", VXSD::emptyArray(),
-                                          [&](const VXSD& result, const VXSD& error)
-                                          {
-                                              std::lock_guard<std::mutex> lock(mutex);
-                                              first.mResult = result;
-                                              first.mError = error;
-                                              ++first.mCalls;
-                                              answered.notify_all();
-                                          },
-                                          30.0);
+    const VXSD firstId = connection->call(
+        "client.work", VXSD::emptyArray(),
+        [&](const VXSD& result, const VXSD& error)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            first.mResult = result;
+            first.mError = error;
+            ++first.mCalls;
+            answered.notify_all();
+        },
+        30.0);
     ASSERT_EQ(0u, firstId.asString().find("rpc_"));
-    EXPECT_EQ(0u, peer->readLine().find("RECV {\"id\":\"" + firstId.asString() + "\",\"jsonrpc\":\"2.0\",\"method\":\"client.work\",\"params\":[]}"));
+    EXPECT_EQ(0u, peer->readLine().find("RECV {\"id\":\"" + firstId.asString() +
+                                        "\",\"jsonrpc\":\"2.0\",\"method\":\"client.work\",\"params\":[]}"));
     {
         std::unique_lock<std::mutex> lock(mutex);
         answered.wait_for(lock, std::chrono::seconds(60), [&] { return first.mCalls > 0; });
@@ -444,7 +455,8 @@ TEST(VXJSONRPCConnectionTest, MessagesAreBuiltInKeyOrder)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.json, VxsdToJsonText(VXJSONRPCConnection::createMessage(c.id, c.method, c.params, c.result, VXSD())));
+        EXPECT_EQ(c.json,
+                  VxsdToJsonText(VXJSONRPCConnection::createMessage(c.id, c.method, c.params, c.result, VXSD())));
     }
 }
 
@@ -527,12 +539,15 @@ TEST(VXJSONRPCConnectionTest, FailedSendDropsTheCall)
 TEST(VXJSONRPCConnectionTest, BinaryResultIsNotSent)
 {
     RecordingConnection connection;
-    connection.registerMethod("bin", [](const std::string&, const VXSD&, const VXSD&)
-                              { return VXSD(VXSD::Binary{1, 2, 3}); });
+    connection.registerMethod("bin",
+                              [](const std::string&, const VXSD&, const VXSD&) {
+                                  return VXSD(VXSD::Binary{1, 2, 3});
+                              });
     connection.onMessage(R"({"jsonrpc":"2.0","id":1,"method":"bin"})");
     ASSERT_EQ(1u, connection.mSent.size());
-    EXPECT_EQ(R"({"error":{"code":-32603,"message":"Internal error: Result cannot be written as JSON"},"id":1,"jsonrpc":"2.0"})",
-              connection.mSent[0]);
+    EXPECT_EQ(
+        R"({"error":{"code":-32603,"message":"Internal error: Result cannot be written as JSON"},"id":1,"jsonrpc":"2.0"})",
+        connection.mSent[0]);
 }
 
 TEST(VXJSONRPCConnectionTest, DeeplyNestedTextIsAParseError)
