@@ -354,6 +354,28 @@ TEST(VXJSONRPCServerTest, StopClosesConnectionsAsGoingAway)
     readAll(*peer);
 }
 
+TEST(VXJSONRPCServerTest, ConnectionClosedByOurSideEndsWithItsCode)
+{
+    vxtest::LogCapture log;
+    auto server = startServer(true);
+    auto peer = startPeer(server->url(), {"hold"});
+    ASSERT_EQ("OPEN", peer->readLine());
+    auto connection = server->waitForConnection(1);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->isConnected());
+    EXPECT_EQ(connection, connection->getSharedSelf());
+    connection->closeConnection(1000, "");
+    EXPECT_EQ("CLOSED 1000 ", peer->readLine());
+    EXPECT_TRUE(log.contains("WSConnection closing connection with code 1000 and reason: (no reason)"));
+    readAll(*peer);
+
+    // A handle whose connection is gone reads as closed.
+    const VXWebsocketMgr::connection_h stranger;
+    EXPECT_EQ(VXWebsocketMgr::STATE_CLOSED, server->getConnectionState(stranger));
+    EXPECT_FALSE(server->sendMessageTo(stranger, "x"));
+    EXPECT_FALSE(server->closeConnection(stranger, 1000, "x"));
+}
+
 TEST(VXJSONRPCServerTest, OversizedMessageClosesTheConnection)
 {
     auto server = startServer(true);
