@@ -499,8 +499,14 @@ void VXJSONRPCConnection::launchAsync(const std::string& name, const MethodHandl
         throw InternalError("Connection expired before method " + name + " could be launched");
     }
     ptr_t connection = std::static_pointer_cast<VXJSONRPCConnection>(self);
-    auto task = [handler, name, id, params, connection]()
+    // Structured data is counted without atomics: the id and params cross to the main thread as text and
+    // become values again there, so nothing the server's thread still holds is shared with them.
+    auto task = [handler, name, idText = VxsdToJsonText(id), paramsText = VxsdToJsonText(params), connection]()
     {
+        VXSD id;
+        VXSD params;
+        VxsdFromJsonText(idText, id);
+        VxsdFromJsonText(paramsText, params);
         VXCoros::getInstance()->launch("JSONRPC::" + name,
                                        [handler, name, id, params, connection]()
                                        {

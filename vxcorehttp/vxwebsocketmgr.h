@@ -77,6 +77,7 @@ public:
         using ptr_t = std::shared_ptr<WSServer>;
         using connection_ptr_t = std::shared_ptr<WSConnection>;
 
+        // A derived server whose hooks use its own members calls stop() in its destructor, before they go.
         // Opens the listening socket at once (on 127.0.0.1 when local only, else on every interface);
         // port 0 lets the system choose one (see getListeningPort).
         WSServer(std::string_view name, uint16_t port, bool localOnly = true);

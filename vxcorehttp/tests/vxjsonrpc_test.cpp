@@ -32,6 +32,8 @@ public:
     {
     }
 
+    ~TestServer() override { stop(); }
+
     VXSD handleGetVersion(const VXJSONRPCConnection::ptr_t&, const VXSD&) override { return VXSD("test-1.0"); }
 
     void setupConnectionMethods(const VXJSONRPCConnection::ptr_t& connection) override
@@ -300,17 +302,17 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
     auto connection = server->waitForConnection(1);
     ASSERT_TRUE(connection);
 
+    // The reply comes on the server's thread: it crosses to this one as text (structured data is not
+    // counted atomically).
     std::mutex mutex;
     std::condition_variable answered;
-    Reply first;
+    std::string firstResult;
     const VXSD firstId = connection->call(
         "client.work", VXSD::emptyArray(),
-        [&](const VXSD& result, const VXSD& error)
+        [&](const VXSD& result, const VXSD&)
         {
             std::lock_guard<std::mutex> lock(mutex);
-            first.mResult = result;
-            first.mError = error;
-            ++first.mCalls;
+            firstResult = VxsdToJsonText(result);
             answered.notify_all();
         },
         30.0);
@@ -319,9 +321,9 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
                                         "\",\"jsonrpc\":\"2.0\",\"method\":\"client.work\",\"params\":[]}"));
     {
         std::unique_lock<std::mutex> lock(mutex);
-        answered.wait_for(lock, std::chrono::seconds(60), [&] { return first.mCalls > 0; });
+        answered.wait_for(lock, std::chrono::seconds(60), [&] { return !firstResult.empty(); });
     }
-    EXPECT_EQ(1, first.mResult["ok"].asInteger());
+    EXPECT_EQ(R"({"ok":1})", firstResult);
 
     // The peer answers with the id's digits as a number: no match, so the call times out at the sweep.
     Reply second;
