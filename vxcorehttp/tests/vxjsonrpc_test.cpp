@@ -297,7 +297,7 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
     vxtest::LogCapture log;
     auto server = startServer(true);
     auto peer = startPeer(server->url(), {"answer:{\"ok\":1}", "answernum:2",
-                                          R"(send:{"jsonrpc":"2.0","id":99,"method":"system.ping"})", "recv"});
+                                          R"(send:{"jsonrpc":"2.0","id":99,"method":"system.ping"})", "recv", "hold"});
     ASSERT_EQ("OPEN", peer->readLine());
     auto connection = server->waitForConnection(1);
     ASSERT_TRUE(connection);
@@ -339,6 +339,8 @@ TEST(VXJSONRPCServerTest, CallsToThePeerGetRepliesOrFailAtTheSweep)
     EXPECT_EQ("Request timed out", second.mError["message"].asString());
     EXPECT_TRUE(log.contains("Received response for unknown request id: " +
                              secondId.asString().substr(secondId.asString().find('_') + 1)));
+    // The peer stays until we close, so the call above could only end by its time-out.
+    connection->closeConnection(1000, "done");
     readAll(*peer);
 }
 
