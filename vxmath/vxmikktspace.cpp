@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -77,11 +77,14 @@ struct TriInfo
     int flags = 0;
 };
 
+// A group's faces are the range [facesBegin, facesEnd) of the generator's one face list: a group is
+// complete before the next one starts.
 struct Group
 {
     int vertexRepresentative = 0;
     bool orientPreserving = false;
-    std::vector<int> faces;
+    int facesBegin = 0;
+    int facesEnd = 0;
 };
 
 struct TSpace
@@ -94,30 +97,29 @@ struct TSpace
     bool orient = true;
 };
 
+// Position, normal and texture coordinate of a corner, with -0 made 0 so that equal values weld.
 struct CornerKey
 {
-    float v[8];
+    uint32_t v[8];
     bool operator==(const CornerKey& other) const { return std::memcmp(v, other.v, sizeof(v)) == 0; }
 };
 
-struct CornerKeyHash
+uint32_t keyBits(float f)
 {
-    size_t operator()(const CornerKey& key) const
-    {
-        uint32_t words[8];
-        std::memcpy(words, key.v, sizeof(words));
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t w : words)
-        {
-            h = (h ^ w) * 1099511628211ull;
-        }
-        return size_t(h ^ (h >> 29));
-    }
-};
+    f = f == 0.f ? 0.f : f;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
 
-uint64_t edgeKey(int from, int to)
+uint64_t hashKey(const CornerKey& key)
 {
-    return (uint64_t(uint32_t(from)) << 32) | uint32_t(to);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t w : key.v)
+    {
+        h = (h ^ w) * 1099511628211ull;
+    }
+    return h ^ (h >> 29);
 }
 
 class Generator
@@ -130,6 +132,11 @@ public:
 
     bool run()
     {
+        const int faces = mMesh.getNumFaces();
+        mTriangleFace.reserve(size_t(std::max(faces, 0)));
+        mPositions.reserve(size_t(std::max(faces, 0)) * 3);
+        mNormals.reserve(size_t(std::max(faces, 0)) * 3);
+        mTexCoords.reserve(size_t(std::max(faces, 0)) * 3);
         collectCorners();
         if (mTriangleFace.empty())
         {
@@ -174,23 +181,46 @@ private:
         }
     }
 
+    CornerKey keyOf(int c) const
+    {
+        return {{keyBits(mPositions[c].x), keyBits(mPositions[c].y), keyBits(mPositions[c].z), keyBits(mNormals[c].x),
+                 keyBits(mNormals[c].y), keyBits(mNormals[c].z), keyBits(mTexCoords[c].x), keyBits(mTexCoords[c].y)}};
+    }
+
     // Corners equal in position, normal and texture coordinate become one vertex, named by its first corner.
+    // An open-addressed table of first corners, at most half full.
     void weldCorners()
     {
         const int corners = int(mPositions.size());
         mWelded.resize(corners);
-        std::unordered_map<CornerKey, int, CornerKeyHash> first;
-        first.reserve(corners);
+        size_t capacity = 16;
+        while (capacity < size_t(corners) * 2)
+        {
+            capacity *= 2;
+        }
+        const size_t mask = capacity - 1;
+        std::vector<int> slots(capacity, -1);
+        std::vector<CornerKey> keys(static_cast<size_t>(corners));
         for (int c = 0; c < corners; ++c)
         {
-            CornerKey key = {{mPositions[c].x, mPositions[c].y, mPositions[c].z, mNormals[c].x, mNormals[c].y,
-                              mNormals[c].z, mTexCoords[c].x, mTexCoords[c].y}};
-            for (float& f : key.v)
+            keys[size_t(c)] = keyOf(c);
+            size_t slot = size_t(hashKey(keys[size_t(c)])) & mask;
+            for (;;)
             {
-                // Equal values compare equal: -0 joins 0.
-                f = f == 0.f ? 0.f : f;
+                const int first = slots[slot];
+                if (first < 0)
+                {
+                    slots[slot] = c;
+                    mWelded[c] = c;
+                    break;
+                }
+                if (keys[size_t(first)] == keys[size_t(c)])
+                {
+                    mWelded[c] = first;
+                    break;
+                }
+                slot = (slot + 1) & mask;
             }
-            mWelded[c] = first.try_emplace(key, c).first->second;
         }
     }
 
@@ -257,11 +287,12 @@ private:
     }
 
     // Edge k of a triangle runs from its corner k to corner k + 1; its neighbour holds the same edge reversed.
-    // Edges are sorted once and the reversed edge found by binary search.
+    // Edges are bucketed by their starting vertex, each bucket in corner order, so the reversed edge is
+    // found among the few edges leaving the other end, the earliest corner first.
     void buildNeighbours()
     {
-        std::vector<std::pair<uint64_t, int>> edges;
-        edges.reserve(size_t(triangleCount()) * 3);
+        const size_t vertices = mWelded.size();
+        std::vector<int> start(vertices + 1, 0);
         for (int t = 0; t < triangleCount(); ++t)
         {
             if (mTriangles[t].flags & MARK_DEGENERATE)
@@ -270,10 +301,27 @@ private:
             }
             for (int k = 0; k < 3; ++k)
             {
-                edges.emplace_back(edgeKey(mWelded[3 * t + k], mWelded[3 * t + (k + 1) % 3]), 3 * t + k);
+                ++start[size_t(mWelded[3 * t + k]) + 1];
             }
         }
-        std::sort(edges.begin(), edges.end());
+        for (size_t i = 0; i < vertices; ++i)
+        {
+            start[i + 1] += start[i];
+        }
+        // Each entry: the corner the edge starts at, and the vertex it ends at.
+        std::vector<std::pair<int, int>> edges(static_cast<size_t>(start[vertices]));
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int t = 0; t < triangleCount(); ++t)
+        {
+            if (mTriangles[t].flags & MARK_DEGENERATE)
+            {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                edges[size_t(fill[size_t(mWelded[3 * t + k])]++)] = {3 * t + k, mWelded[3 * t + (k + 1) % 3]};
+            }
+        }
         for (int t = 0; t < triangleCount(); ++t)
         {
             if (mTriangles[t].flags & MARK_DEGENERATE)
@@ -286,11 +334,15 @@ private:
                 {
                     continue;
                 }
-                const uint64_t reversed = edgeKey(mWelded[3 * t + (k + 1) % 3], mWelded[3 * t + k]);
-                auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(reversed, -1));
-                for (; it != edges.end() && it->first == reversed; ++it)
+                const int from = mWelded[3 * t + k];
+                const size_t to = size_t(mWelded[3 * t + (k + 1) % 3]);
+                for (int e = start[to]; e < start[to + 1]; ++e)
                 {
-                    const int other = it->second / 3, other_k = it->second % 3;
+                    if (edges[size_t(e)].second != from)
+                    {
+                        continue;
+                    }
+                    const int other = edges[size_t(e)].first / 3, other_k = edges[size_t(e)].first % 3;
                     if (other != t && mTriangles[other].neighbours[other_k] < 0)
                     {
                         mTriangles[t].neighbours[k] = other;
@@ -318,7 +370,8 @@ private:
     // and the texture orientation. Depth-first in the order of the published recursion, without its depth.
     void assignFrom(int triangle, int corner, int group_index)
     {
-        std::vector<int> pending;
+        std::vector<int>& pending = mPending;
+        pending.clear();
         const int left = mTriangles[triangle].neighbours[corner];
         const int right = mTriangles[triangle].neighbours[corner > 0 ? corner - 1 : 2];
         if (right >= 0)
@@ -350,7 +403,7 @@ private:
             {
                 continue;
             }
-            group.faces.push_back(t);
+            mGroupFaces.push_back(t);
             info.groups[k] = group_index;
             const int l = info.neighbours[k];
             const int r = info.neighbours[k > 0 ? k - 1 : 2];
@@ -367,6 +420,7 @@ private:
 
     void buildGroups()
     {
+        mGroupFaces.reserve(mWelded.size());
         for (int t = 0; t < triangleCount(); ++t)
         {
             TriInfo& info = mTriangles[t];
@@ -384,15 +438,17 @@ private:
                 Group group;
                 group.vertexRepresentative = mWelded[3 * t + k];
                 group.orientPreserving = (info.flags & ORIENT_PRESERVING) != 0;
-                group.faces.push_back(t);
-                mGroups.push_back(std::move(group));
+                group.facesBegin = int(mGroupFaces.size());
+                mGroupFaces.push_back(t);
+                mGroups.push_back(group);
                 info.groups[k] = index;
                 assignFrom(t, k, index);
+                mGroups[size_t(index)].facesEnd = int(mGroupFaces.size());
             }
         }
     }
 
-    TSpace evalTSpace(const std::vector<int>& faces, int vertex) const
+    TSpace evalTSpace(const int* faces, size_t count, int vertex) const
     {
         TSpace res;
         res.os = {};
@@ -400,8 +456,9 @@ private:
         res.magS = 0.f;
         res.magT = 0.f;
         float angle_sum = 0.f;
-        for (int f : faces)
+        for (size_t fi = 0; fi < count; ++fi)
         {
+            const int f = faces[fi];
             const TriInfo& info = mTriangles[f];
             if (info.flags & GROUP_WITH_ANY)
             {
@@ -450,29 +507,135 @@ private:
         return res;
     }
 
+    // Whether two faces of a group share one tangent space at the group's vertex (a symmetric test).
+    bool compatible(const TriInfo& a, const TriInfo& b, const std::pair<Vec3, Vec3>& pa,
+                    const std::pair<Vec3, Vec3>& pb) const
+    {
+        const bool any = ((a.flags | b.flags) & GROUP_WITH_ANY) != 0;
+        const bool same_face = a.originalFace == b.originalFace;
+        return any || same_face || (dot(pa.first, pb.first) > mThresholdCos && dot(pa.second, pb.second) > mThresholdCos);
+    }
+
+    void storeSpace(int f, int index, const TSpace& space, bool orient)
+    {
+        TSpace& out = mTSpaces[3 * f + index];
+        if (out.counter == 1)
+        {
+            out = average(out, space);
+            out.counter = 2;
+        }
+        else
+        {
+            out = space;
+            out.counter = 1;
+        }
+        out.orient = orient;
+    }
+
+    // The usual case, a group of at most 64 faces: the faces compatible with each face are a bit mask over
+    // the group, filled from one pass over the pairs, and subgroups are told apart by their masks. Member
+    // lists are built, in triangle order, only for new subgroups.
+    void generateSmallGroup(size_t g, const int* faces, size_t face_count,
+                            const std::vector<std::pair<Vec3, Vec3>>& projected)
+    {
+        uint64_t compatible_with[64];
+        for (size_t fi = 0; fi < face_count; ++fi)
+        {
+            compatible_with[fi] = uint64_t(1) << fi;
+        }
+        for (size_t fi = 0; fi < face_count; ++fi)
+        {
+            const TriInfo& a = mTriangles[faces[fi]];
+            for (size_t ti = fi + 1; ti < face_count; ++ti)
+            {
+                if (compatible(a, mTriangles[faces[ti]], projected[fi], projected[ti]))
+                {
+                    compatible_with[fi] |= uint64_t(1) << ti;
+                    compatible_with[ti] |= uint64_t(1) << fi;
+                }
+            }
+        }
+        const Group& group = mGroups[g];
+        uint64_t subgroup_masks[64];
+        TSpace subgroup_spaces[64];
+        size_t subgroups = 0;
+        int members[64];
+        for (size_t fi = 0; fi < face_count; ++fi)
+        {
+            const int f = faces[fi];
+            const TriInfo& info = mTriangles[f];
+            int index = -1;
+            for (int k = 0; k < 3; ++k)
+            {
+                if (info.groups[k] == int(g))
+                {
+                    index = k;
+                    break;
+                }
+            }
+            if (index < 0)
+            {
+                continue;
+            }
+            const uint64_t mask = compatible_with[fi];
+            size_t l = 0;
+            while (l < subgroups && subgroup_masks[l] != mask)
+            {
+                ++l;
+            }
+            if (l == subgroups)
+            {
+                size_t count = 0;
+                for (size_t ti = 0; ti < face_count; ++ti)
+                {
+                    if (mask & (uint64_t(1) << ti))
+                    {
+                        members[count++] = faces[ti];
+                    }
+                }
+                std::sort(members, members + count);
+                subgroup_masks[subgroups] = mask;
+                subgroup_spaces[subgroups] = evalTSpace(members, count, group.vertexRepresentative);
+                ++subgroups;
+            }
+            storeSpace(f, index, subgroup_spaces[l], group.orientPreserving);
+        }
+    }
+
     void generateTSpaces()
     {
         mTSpaces.assign(mPositions.size(), TSpace{});
-        std::vector<std::vector<int>> subgroups;
+        // Subgroups of the current group: member lists stored one after another, with their spaces.
+        std::vector<int> subgroup_members;
+        std::vector<std::pair<size_t, size_t>> subgroups;
         std::vector<TSpace> subgroup_spaces;
         std::vector<int> members;
         std::vector<std::pair<Vec3, Vec3>> projected;
         for (size_t g = 0; g < mGroups.size(); ++g)
         {
             const Group& group = mGroups[g];
+            const int* faces = mGroupFaces.data() + group.facesBegin;
+            const size_t face_count = size_t(group.facesEnd - group.facesBegin);
+            subgroup_members.clear();
             subgroups.clear();
             subgroup_spaces.clear();
             const Vec3 n = normal(group.vertexRepresentative);
             // Each face's derivatives projected into the vertex's tangent plane, once per group.
             projected.clear();
-            for (int t : group.faces)
+            for (size_t fi = 0; fi < face_count; ++fi)
             {
+                const int t = faces[fi];
                 projected.push_back({normalizeIfNotZero(project(mTriangles[t].os, n)),
                                      normalizeIfNotZero(project(mTriangles[t].ot, n))});
             }
-            for (size_t fi = 0; fi < group.faces.size(); ++fi)
+            if (face_count <= 64)
             {
-                const int f = group.faces[fi];
+                generateSmallGroup(g, faces, face_count, projected);
+                continue;
+            }
+            for (size_t fi = 0; fi < face_count; ++fi)
+            {
+                const int f = faces[fi];
                 const TriInfo& info = mTriangles[f];
                 int index = -1;
                 for (int k = 0; k < 3; ++k)
@@ -487,45 +650,30 @@ private:
                 {
                     continue;
                 }
-                const Vec3 os = projected[fi].first;
-                const Vec3 ot = projected[fi].second;
                 members.clear();
-                for (size_t ti = 0; ti < group.faces.size(); ++ti)
+                for (size_t ti = 0; ti < face_count; ++ti)
                 {
-                    const int t = group.faces[ti];
-                    const TriInfo& other = mTriangles[t];
-                    const Vec3 os2 = projected[ti].first;
-                    const Vec3 ot2 = projected[ti].second;
-                    const bool any = ((info.flags | other.flags) & GROUP_WITH_ANY) != 0;
-                    const bool same_face = info.originalFace == other.originalFace;
-                    if (any || same_face || (dot(os, os2) > mThresholdCos && dot(ot, ot2) > mThresholdCos))
+                    const int t = faces[ti];
+                    if (compatible(info, mTriangles[t], projected[fi], projected[ti]))
                     {
                         members.push_back(t);
                     }
                 }
                 std::sort(members.begin(), members.end());
                 size_t l = 0;
-                while (l < subgroups.size() && subgroups[l] != members)
+                while (l < subgroups.size() &&
+                       !(subgroups[l].second == members.size() &&
+                         std::equal(members.begin(), members.end(), subgroup_members.begin() + std::ptrdiff_t(subgroups[l].first))))
                 {
                     ++l;
                 }
                 if (l == subgroups.size())
                 {
-                    subgroups.push_back(members);
-                    subgroup_spaces.push_back(evalTSpace(members, group.vertexRepresentative));
+                    subgroups.emplace_back(subgroup_members.size(), members.size());
+                    subgroup_members.insert(subgroup_members.end(), members.begin(), members.end());
+                    subgroup_spaces.push_back(evalTSpace(members.data(), members.size(), group.vertexRepresentative));
                 }
-                TSpace& out = mTSpaces[3 * f + index];
-                if (out.counter == 1)
-                {
-                    out = average(out, subgroup_spaces[l]);
-                    out.counter = 2;
-                }
-                else
-                {
-                    out = subgroup_spaces[l];
-                    out.counter = 1;
-                }
-                out.orient = group.orientPreserving;
+                storeSpace(f, index, subgroup_spaces[l], group.orientPreserving);
             }
         }
     }
@@ -533,14 +681,28 @@ private:
     // A degenerate triangle takes, per corner, the tangent space of a good corner of the same vertex.
     void copyToDegenerates()
     {
-        std::unordered_map<int, int> good_corner;
+        bool any_degenerate = false;
+        for (int t = 0; t < triangleCount() && !any_degenerate; ++t)
+        {
+            any_degenerate = (mTriangles[t].flags & MARK_DEGENERATE) != 0;
+        }
+        if (!any_degenerate)
+        {
+            return;
+        }
+        // The first good corner of each vertex.
+        std::vector<int> good_corner(mWelded.size(), -1);
         for (int t = 0; t < triangleCount(); ++t)
         {
             if (!(mTriangles[t].flags & MARK_DEGENERATE))
             {
                 for (int k = 0; k < 3; ++k)
                 {
-                    good_corner.try_emplace(mWelded[3 * t + k], 3 * t + k);
+                    int& slot = good_corner[size_t(mWelded[3 * t + k])];
+                    if (slot < 0)
+                    {
+                        slot = 3 * t + k;
+                    }
                 }
             }
         }
@@ -550,10 +712,10 @@ private:
             {
                 for (int k = 0; k < 3; ++k)
                 {
-                    auto found = good_corner.find(mWelded[3 * t + k]);
-                    if (found != good_corner.end())
+                    const int found = good_corner[size_t(mWelded[3 * t + k])];
+                    if (found >= 0)
                     {
-                        mTSpaces[3 * t + k] = mTSpaces[found->second];
+                        mTSpaces[3 * t + k] = mTSpaces[size_t(found)];
                     }
                 }
             }
@@ -582,6 +744,8 @@ private:
     std::vector<int> mWelded;
     std::vector<TriInfo> mTriangles;
     std::vector<Group> mGroups;
+    std::vector<int> mGroupFaces;
+    std::vector<int> mPending;
     std::vector<TSpace> mTSpaces;
 };
 } // namespace

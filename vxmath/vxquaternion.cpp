@@ -364,3 +364,31 @@ std::ostream& operator<<(std::ostream& out, const VXQuaternion& q)
 {
     return out << "{ " << q.x << ", " << q.y << ", " << q.z << ", " << q.w << " }";
 }
+
+VXVector3 VXQuaternion::packXYZ() const
+{
+    float len = length();
+    float px = x;
+    float py = y;
+    float pz = z;
+    if (len > 1e-7f)
+    {
+        px /= len;
+        py /= len;
+        pz /= len;
+    }
+    if (w < 0.f)
+    {
+        return VXVector3(-px, -py, -pz);
+    }
+    return VXVector3(px, py, pz);
+}
+
+void VXQuaternion::unpackXYZ(const VXVector3& xyz)
+{
+    x = xyz.mV[0];
+    y = xyz.mV[1];
+    z = xyz.mV[2];
+    float wSquared = 1.f - (x * x + y * y + z * z);
+    w = wSquared > 0.f ? std::sqrt(wSquared) : 0.f;
+}

@@ -69,6 +69,11 @@ public:
 
     // The former length; a near-zero quaternion becomes the identity, one within 1e-6 of unit length is kept.
     float normalize();
+    // The wire form of a rotation: x, y and z of the normalised quaternion with w made non-negative, so that w can
+    // be rebuilt from them.
+    VXVector3 packXYZ() const;
+    // Rebuilds the quaternion from packXYZ's three floats (w is 0 when they are not inside the unit sphere).
+    void unpackXYZ(const VXVector3& xyz);
     // Limits the rotation angle to maxAngle without changing the axis.
     void constrain(float maxAngle);
     // The rotation turning the direction of a into the direction of b.

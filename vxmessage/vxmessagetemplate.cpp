@@ -1,9 +1,91 @@
-// The checked wire copy of values and the variable value record.
+// Message templates, the checked wire copy of values and the variable value record.
 #include "vxmessagetemplate.h"
 
 #include <cstring>
 
 #include "vxerror.h"
+#include "vxmessagestringtable.h"
+
+namespace
+{
+const char* intern(const char* name)
+{
+    return VXMessageStringTable::getInstance()->getString(name);
+}
+} // namespace
+
+VXTemplateVariable::VXTemplateVariable(const char* name, EMsgVariableType type, int32_t size)
+    : mName(intern(name)), mType(type), mSize(size)
+{
+}
+
+VXMessageBlock::VXMessageBlock(const char* name, EMsgBlockType type, int32_t number)
+    : mName(intern(name)), mType(type), mNumber(number)
+{
+}
+
+void VXMessageBlock::addVariable(const char* name, EMsgVariableType type, int32_t size)
+{
+    auto variable = std::make_unique<VXTemplateVariable>(name, type, size);
+    const char* interned = variable->getName();
+    if (!mMemberVariables.add(interned, std::move(variable)))
+    {
+        VX_ERRS() << interned << " has already been used as a variable name!" << VX_ENDL;
+        return;
+    }
+    mTotalSize += size;
+}
+
+VXMessageTemplate::VXMessageTemplate(const char* name, uint32_t messageNumber, EMsgFrequency frequency)
+    : mName(intern(name)), mFrequency(frequency), mMessageNumber(messageNumber)
+{
+}
+
+void VXMessageTemplate::addBlock(std::unique_ptr<VXMessageBlock> block)
+{
+    const char* name = block->getName();
+    if (!mMemberBlocks.add(name, std::move(block)))
+    {
+        VX_ERRS() << "Block " << name << "has already been used as a block name!" << VX_ENDL;
+    }
+}
+
+const char* vx_deprecation_name(EMsgDeprecation deprecation)
+{
+    switch (deprecation)
+    {
+    case MD_NOTDEPRECATED:
+        return "NotDeprecated";
+    case MD_UDPDEPRECATED:
+        return "UDPDeprecated";
+    case MD_UDPBLACKLISTED:
+        return "UDPBlackListed";
+    case MD_DEPRECATED:
+        return "Deprecated";
+    }
+    return "Unknown";
+}
+
+void VXMessageTemplate::banUdp()
+{
+    if (mDeprecation == MD_DEPRECATED)
+    {
+        VX_INFOS() << mName << " is already more deprecated than UDPBlackListed" << VX_ENDL;
+        return;
+    }
+    VX_INFOS() << "Setting " << mName << " to UDPBlackListed was " << vx_deprecation_name(mDeprecation) << VX_ENDL;
+    mDeprecation = MD_UDPBLACKLISTED;
+}
+
+bool VXMessageTemplate::callHandlerFunc(VXMessageSystem* msgsystem) const
+{
+    if (!mHandlerFunc)
+    {
+        return false;
+    }
+    mHandlerFunc(msgsystem, mUserData);
+    return true;
+}
 
 void htolememcpy(void* dest, const void* src, EMsgVariableType type, size_t size)
 {

@@ -7,6 +7,7 @@
 #include "vxsdserialize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -165,5 +166,59 @@ inline Face grid(int n)
         }
     }
     return f;
+}
+
+// A sphere of `rings` x `segments` quads with a texture seam (the first and last column of vertices share
+// positions but not texture coordinates) and normals pointing outwards: the shape of a typical upload.
+inline Face sphere(int rings, int segments, float radius = 0.5f)
+{
+    Face f;
+    const float pi = 3.14159265f;
+    for (int r = 0; r <= rings; ++r)
+    {
+        const float v = float(r) / float(rings);
+        const float theta = v * pi;
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float u = float(s) / float(segments);
+            const float phi = u * 2.f * pi;
+            const VXVector3 n(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+            f.positions.emplace_back(n.x * radius, n.y * radius, n.z * radius);
+            f.normals.push_back(n);
+            f.texcoords.emplace_back(u, v);
+        }
+    }
+    const int row = segments + 1;
+    for (int r = 0; r < rings; ++r)
+    {
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint16_t a = uint16_t(r * row + s), b = uint16_t(a + 1), c = uint16_t(a + row), d = uint16_t(c + 1);
+            f.indices.insert(f.indices.end(), {a, c, b, b, c, d});
+        }
+    }
+    return f;
+}
+
+// Weight records for every vertex: two to four influences on joints chosen from the vertex number.
+inline std::vector<uint8_t> weightsFor(size_t vertex_count)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < vertex_count; ++i)
+    {
+        const int influences = 2 + int(i % 3);
+        for (int k = 0; k < influences; ++k)
+        {
+            out.push_back(uint8_t((i * 7 + size_t(k) * 13) % 110));
+            const uint32_t w = uint32_t((i * 2654435761u + uint32_t(k) * 40503u) % 65536u);
+            out.push_back(uint8_t(w & 0xFF));
+            out.push_back(uint8_t(w >> 8));
+        }
+        if (influences < 4)
+        {
+            out.push_back(0xFF);
+        }
+    }
+    return out;
 }
 } // namespace vxmeshlod

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,6 +70,66 @@ TEST(VXMessageStringTableTest, InternsByTextAndHashesFromSecondCharacter)
     char* cut = table->getString(longName.c_str());
     EXPECT_EQ(63u, std::strlen(cut));
     EXPECT_EQ(cut, table->getString(longName.c_str()));
+}
+
+TEST(VXMessageStringTableTest, StartSlotFollowsTheDoublingSum)
+{
+    // The definition: from the second character through the terminator, add the character (signed), then double.
+    auto reference = [](const std::string& name)
+    {
+        uint32_t h = 0;
+        if (name.empty())
+        {
+            return 0u;
+        }
+        for (size_t p = 1; p <= name.size(); ++p)
+        {
+            h += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name.c_str()[p])));
+            h <<= 1;
+        }
+        return h % VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS;
+    };
+    std::string name;
+    for (int i = 0; i < 70; ++i)
+    {
+        EXPECT_EQ(reference(name), VXMessageStringTable::hash(name.c_str())) << name;
+        name += static_cast<char>(i % 3 == 0 ? 0xE9 : 'a' + (i * 7) % 26);
+    }
+    // Two names that differ only in their first character start at the same slot; both keep their own entry.
+    VXMessageStringTable* table = VXMessageStringTable::getInstance();
+    const char* first = table->getString("XfirstOnly");
+    EXPECT_EQ(first, table->findString("XfirstOnly"));
+    EXPECT_EQ(nullptr, table->findString("YfirstOnly"));
+    EXPECT_NE(table->getString("XfirstOnly"), table->getString("YfirstOnly"));
+}
+
+// Filling the process-wide table runs in a child process, so that other tests keep a table with room.
+TEST(VXMessageStringTableDeathTest, NearlyFullTableDumpsAndAFullOneRefusesLoudly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto fill = []
+    {
+        VXMessageStringTable* table = VXMessageStringTable::getInstance();
+        for (int i = 0; table->getUsedCount() < VXMessageStringTable::MESSAGE_NUMBER_OF_HASH_BUCKETS - 2; ++i)
+        {
+            table->getString(("Filler" + std::to_string(i)).c_str());
+        }
+        bool dumped = false;
+        {
+            vxtest::LogCapture log;
+            const char* last = table->getString("OneMoreName");
+            dumped = log.contains("Dumping string table before crashing on HashTable full!") &&
+                     log.contains("Entry #8191: ") && last && std::string(last) == "OneMoreName";
+        }
+        if (!dumped)
+        {
+            std::exit(1);
+        }
+        table->getString("TheLastFreeSlot");
+        table->getString("NoRoomForThis");
+        std::exit(2);
+    };
+    EXPECT_DEATH(fill(), "Message string table is full: cannot intern NoRoomForThis");
 }
 
 TEST(VXMessageStringTableTest, PrehashConstantsAreInterned)

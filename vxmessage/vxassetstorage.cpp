@@ -1,0 +1,4 @@
+// The process-wide asset storage pointer.
+#include "vxassetstorage.h"
+
+VXAssetStorage* gAssetStorage = nullptr;

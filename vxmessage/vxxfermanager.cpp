@@ -1,0 +1,4 @@
+// The process-wide file-transfer manager pointer.
+#include "vxxfermanager.h"
+
+VXXferManager* gXferManager = nullptr;
