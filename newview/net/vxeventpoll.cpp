@@ -182,7 +182,7 @@ void VXEventPollImpl::handleReply(VXSD& result, VXSD& acknowledge)
             std::ostringstream out;
             VXSDBinaryFormatter(false, std::string(), VXSDFormatter::FORMAT_NONE).format(event["body"], out);
             std::string text = out.str();
-            posted = mainloop->post(
+            posted = mainloop->tryPost(
                 [msgName, text = std::move(text), sender = mSenderIp]()
                 {
                     VXSD body;
@@ -205,7 +205,8 @@ void VXEventPollImpl::handleReply(VXSD& result, VXSD& acknowledge)
         }
         else
         {
-            // The queue closed under us (shut-down): deliver here rather than drop the event.
+            // A closed queue (shut-down) or a full one, which this thread would wait on forever since it is the
+            // one that empties it: deliver here rather than drop the event or hang.
             handleMessage(event);
         }
     }

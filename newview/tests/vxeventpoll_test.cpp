@@ -4,11 +4,13 @@
 #include "net/vxeventpoll.h"
 
 #include "app/vxappviewer.h"
+#include "places/vxgridmanager.h"
 #include "world/vxagent.h"
 #include "world/vxviewerregion.h"
 
 #include "vxhttpservicetestutil.h"
 
+#include "../../vxmessage/tests/vxcorotestutil.h"
 #include "../../vxmessage/tests/vxmessagetestutil.h"
 
 #include "vxmessageconfig.h"
@@ -70,13 +72,7 @@ protected:
     void SetUp() override
     {
         HttpServiceFixture::SetUp();
-        is_main_thread();
-        VXCoros::getInstance();
-        VXSD status;
-        status["status"] = "running";
-        VXEventPumps::getInstance()->getOrCreate("VXApp").post(status);
-        vxcoro::waitOneTick();
-        mLiveBefore = VXCoros::liveCount();
+        mLiveBefore = vxtest::readyMainCoroutines();
 
         ASSERT_TRUE(vxtest::writeFile(mDir.file("message.xml"), CONFIG));
         VXMessageConfig::initClass("viewer", mDir.path().string());
@@ -123,19 +119,7 @@ protected:
     // Runs the main loop's share (reply delivery, coroutines, the work queue) until the predicate holds.
     bool tick(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                return false;
-            }
-            VXEventPumps::getInstance()->getOrCreate("mainloop").post(VXSD());
-            vxcoro::waitOneTick();
-            mMainloop->runAvailable();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return vxtest::tickUntil(done, limit, [this] { mMainloop->runAvailable(); });
     }
 
     void startPoll() { mPoll = std::make_unique<VXEventPoll>(mUrl, VXHost(SENDER)); }
@@ -375,4 +359,55 @@ TEST_F(EventPollTest, RepeatedFailuresEndThePollAndOnlyTheAgentRegionDisconnects
         gAgent.setRegion(nullptr);
     }
     VXTrans::clear();
+}
+
+TEST_F(EventPollTest, AnIdleStatusSoonAfterPostingIsAnErrorExceptA502OnTessera)
+{
+    struct Case
+    {
+        const char* name;
+        bool tessera;
+        int status;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"502", false, 502, true},
+        {"504", false, 504, true},
+        {"502 on Tessera", true, 502, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VXGridManager::getInstance()->setInTessera(c.tessera);
+        mPauses.clear();
+        vxtest::LogCapture log;
+        eventQueue({{"idle_timeout", 0.05}, {"idle_reply", "status"}, {"idle_status", c.status}});
+        const size_t idleBefore = httpLog("eq-idle").size();
+        startPoll();
+        ASSERT_TRUE(tick([&] { return httpLog("eq-idle").size() >= idleBefore + 3; }));
+        EXPECT_EQ(!mPauses.empty(), c.paused);
+        if (c.paused)
+        {
+            EXPECT_EQ(mPauses.front(), 1.f);
+            EXPECT_TRUE(log.contains("Response arrived too early, status: ")) << log.text();
+        }
+        EXPECT_TRUE(running());
+        mPoll.reset();
+        ASSERT_TRUE(tick([&] { return VXCoros::liveCount() <= mLiveBefore; }));
+    }
+    VXGridManager::getInstance()->setInTessera(false);
+}
+
+TEST_F(EventPollTest, EventsAreDroppedOnceTheViewerHasDisconnected)
+{
+    vxtest::LogCapture log;
+    eventQueue({{"idle_timeout", 30}});
+    startPoll();
+    waitPolling();
+    gViewerDisconnected = true;
+    ASSERT_TRUE(mGrid.queueEvents({testEvent(3)}));
+    ASSERT_TRUE(tick([&] { return !running(); }));
+    EXPECT_TRUE(log.contains("Dropping event messages")) << log.text();
+    EXPECT_TRUE(mSeen.values.empty());
+    EXPECT_EQ(httpLog("eq").size(), 1u);
 }
