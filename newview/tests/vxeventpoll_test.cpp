@@ -9,6 +9,7 @@
 #include "world/vxviewerregion.h"
 
 #include "vxhttpservicetestutil.h"
+#include "vxhttptestpeer.h"
 
 #include "../../vxmessage/tests/vxcorotestutil.h"
 #include "../../vxmessage/tests/vxmessagetestutil.h"
@@ -410,4 +411,21 @@ TEST_F(EventPollTest, EventsAreDroppedOnceTheViewerHasDisconnected)
     EXPECT_TRUE(log.contains("Dropping event messages")) << log.text();
     EXPECT_TRUE(mSeen.values.empty());
     EXPECT_EQ(httpLog("eq").size(), 1u);
+}
+
+TEST_F(EventPollTest, AReplyWithoutEventsIsWarnedAboutAndPollingGoesOn)
+{
+    // A peer that answers every poll with an id and no events.
+    vxhttptest::HttpPeer peer;
+    vxtest::LogCapture log;
+    mPoll = std::make_unique<VXEventPoll>(peer.url("/reply?body=%7B'id':i3%7D"), VXHost(SENDER));
+    ASSERT_TRUE(tick([&] { return peer.requests().size() >= 3; }));
+    EXPECT_TRUE(log.contains("received event poll with no events or id key: ")) << log.text();
+    EXPECT_TRUE(running());
+    EXPECT_TRUE(mPauses.empty());
+    // The acknowledgement stays undefined: no request carries the reply's id.
+    for (const std::string& request : peer.requests())
+    {
+        EXPECT_EQ(request.find("<integer>3</integer>"), std::string::npos) << request;
+    }
 }
