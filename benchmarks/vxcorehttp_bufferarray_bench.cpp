@@ -1,5 +1,5 @@
 // Appending 64 MB to a body buffer and reading it back, against memcpy into and out of a std::vector.
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // libcurl multi loop and curl_easy_perform on the same local nginx in the same run.
 #include "vxhttpbench_nginx.h"
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttprequest.h"
 #include "vxhttpresponse.h"
 #include "vxhttpservice.h"

@@ -1,5 +1,5 @@
 // The result map of a 1 MB structured-data XML reply against the XML parser alone on the same text.
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttpcorohandler.h"
 #include "vxhttpresponse.h"
 

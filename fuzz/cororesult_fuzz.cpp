@@ -1,6 +1,6 @@
 // Feeds a reply (handler kind, status, content type and body from the input) through the coroutine result
 // handlers: every reply becomes a result map with a complete "http_result" entry, or none for a cancel's reply.
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttpcorohandler.h"
 #include "vxhttpresponse.h"
 

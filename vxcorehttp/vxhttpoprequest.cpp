@@ -2,7 +2,7 @@
 // the response handed to the request's handler.
 #include "vxhttpoprequest.h"
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttplibcurl.h"
 #include "vxhttppolicy.h"
 #include "vxhttpproxyhook.h"

@@ -1,7 +1,7 @@
 // Reply record: the body reference it holds.
 #include "vxhttpresponse.h"
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 
 namespace VXCore
 {

@@ -1,7 +1,7 @@
 // Conditional and raw-body launchers on the coroutine HTTP adapter.
 #include "hycorehttputil.h"
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 
 #include "vxcoros.h"
 #include "vxerror.h"

@@ -2,8 +2,8 @@
 // threaded decode of large bodies, and failure logging.
 #include "vxhttpcorohandler.h"
 
-#include "vxbufferarray.h"
-#include "vxbufferstream.h"
+#include "bufferarray.h"
+#include "bufferstream.h"
 #include "vxhttpresponse.h"
 
 #include "vxerror.h"

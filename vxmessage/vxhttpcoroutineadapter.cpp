@@ -4,8 +4,8 @@
 
 #include "vxhttpcorohandler.h"
 
-#include "vxbufferarray.h"
-#include "vxbufferstream.h"
+#include "bufferarray.h"
+#include "bufferstream.h"
 
 #include "vxcoros.h"
 #include "vxerror.h"

@@ -1,6 +1,6 @@
 // Body buffers: block growth, overwrite and read across blocks, and the stream over them.
-#include "vxbufferarray.h"
-#include "vxbufferstream.h"
+#include "bufferarray.h"
+#include "bufferstream.h"
 
 #include <gtest/gtest.h>
 

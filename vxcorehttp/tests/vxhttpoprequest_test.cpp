@@ -1,6 +1,6 @@
 // Reply header lines (status lines, Content-Range, Retry-After, kept headers), trace escaping and the range
 // check of a finished reply.
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttpoprequest.h"
 
 #include "vxlogcapture.h"

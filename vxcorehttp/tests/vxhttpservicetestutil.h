@@ -1,7 +1,7 @@
 // Fixture of the live HTTP tests: the service with its thread, a request object and a recording handler.
 #pragma once
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttprequest.h"
 #include "vxhttpresponse.h"
 #include "vxhttpservice.h"

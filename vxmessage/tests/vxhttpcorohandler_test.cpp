@@ -2,7 +2,7 @@
 // of large bodies and the decoding helpers.
 #include "vxhttpcorohandler.h"
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 #include "vxhttpresponse.h"
 #include "vxhttpsdhandler.h"
 

@@ -12,6 +12,7 @@
 #include "../../vxcorehttp/tests/vxhttpservicetestutil.h"
 #include "../../vxcorehttp/tests/vxhttptestpeer.h"
 
+#include "vxcorotestutil.h"
 #include "vxcoros.h"
 #include "vxeventcoro.h"
 #include "vxevents.h"
@@ -53,14 +54,7 @@ protected:
     void SetUp() override
     {
         HttpServiceFixture::SetUp();
-        is_main_thread();
-        VXCoros::getInstance();
-        VXSD status;
-        status["status"] = "running";
-        VXEventPumps::getInstance()->getOrCreate("VXApp").post(status);
-        // The main context's own record exists once it has yielded.
-        vxcoro::waitOneTick();
-        mLiveBefore = VXCoros::liveCount();
+        mLiveBefore = vxtest::readyMainCoroutines();
     }
     void TearDown() override
     {
@@ -87,18 +81,7 @@ protected:
 
     bool tick(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                return false;
-            }
-            VXEventPumps::getInstance()->getOrCreate("mainloop").post(VXSD());
-            vxcoro::waitOneTick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return vxtest::tickUntil(done, limit);
     }
 
     HttpPeer mPeer;

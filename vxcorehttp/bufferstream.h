@@ -1,7 +1,7 @@
 // Standard streams over a body buffer, so serialisers write request bodies and parsers read reply bodies.
 #pragma once
 
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 
 #include <iostream>
 #include <streambuf>

@@ -1,5 +1,5 @@
 // Body buffer blocks: appending fills the last block before adding one, reads and writes walk the blocks.
-#include "vxbufferarray.h"
+#include "bufferarray.h"
 
 #include "vxerror.h"
 #include "vxmemory.h"

@@ -1,5 +1,5 @@
 // Stream buffer over a body buffer: byte-wise reads across blocks, put-back, appending writes and seeks.
-#include "vxbufferstream.h"
+#include "bufferstream.h"
 
 #include <algorithm>
 
