@@ -81,21 +81,24 @@ VXMsgBlockData& VXMsgMessageData::addBlock(std::unique_ptr<VXMsgBlockData> block
 VXMsgBlockData& VXMsgMessageData::reuseBlock(const char* name, int32_t index, int32_t blockNumber)
 {
     BlockKey key(name, index);
-    auto present = mMemberBlocks.find(key);
-    if (present != mMemberBlocks.end())
-    {
-        present->second->reset(blockNumber);
-        return *present->second;
-    }
+    // A key set aside is not in use, so the set-aside repetition goes straight in; repetitions mostly arrive in
+    // key order, which the hint makes cheap.
     auto spare = mSpareBlocks.extract(key);
-    if (spare.empty())
+    if (!spare.empty())
     {
-        std::unique_ptr<VXMsgBlockData>& slot = mMemberBlocks[key];
-        slot = std::make_unique<VXMsgBlockData>(name, blockNumber);
-        return *slot;
+        spare.mapped()->reset(blockNumber);
+        return *mMemberBlocks.insert(mMemberBlocks.end(), std::move(spare))->second;
     }
-    spare.mapped()->reset(blockNumber);
-    return *mMemberBlocks.insert(std::move(spare)).position->second;
+    auto [slot, made] = mMemberBlocks.try_emplace(key);
+    if (made)
+    {
+        slot->second = std::make_unique<VXMsgBlockData>(name, blockNumber);
+    }
+    else
+    {
+        slot->second->reset(blockNumber);
+    }
+    return *slot->second;
 }
 
 void VXMsgMessageData::reset(const char* name)
