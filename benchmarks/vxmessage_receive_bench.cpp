@@ -43,8 +43,11 @@ const char* intern(const char* name)
 uint32_t gHandled = 0;
 void handler(VXMessageSystem* msgsys, void*)
 {
+    // Names interned once, as handlers use the prehashed names.
+    static const char* const block = intern("TestBlock1");
+    static const char* const var = intern("Test0");
     uint32_t value = 0;
-    msgsys->getU32Fast(intern("TestBlock1"), intern("Test0"), value);
+    msgsys->getU32Fast(block, var, value);
     gHandled += value;
 }
 

@@ -149,6 +149,27 @@ void VXMsgVarData::addData(const void* data, int32_t size, EMsgVariableType type
     {
         return;
     }
-    mData = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
-    htolememcpy(mData.get(), data, mType, static_cast<size_t>(size));
+    uint8_t* dest = mInline;
+    if (mHeap || size > INLINE_SIZE)
+    {
+        if (size > mHeapCapacity)
+        {
+            mHeap = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+            mHeapCapacity = size;
+        }
+        dest = mHeap.get();
+    }
+    // A copy refused for a size that does not fit the type leaves zeros, as a fresh record would hold.
+    std::memset(dest, 0, static_cast<size_t>(size));
+    htolememcpy(dest, data, mType, static_cast<size_t>(size));
+    mHasData = true;
+}
+
+void VXMsgVarData::reset(const char* name, EMsgVariableType type)
+{
+    mName = name;
+    mType = type;
+    mSize = -1;
+    mDataSize = -1;
+    mHasData = false;
 }

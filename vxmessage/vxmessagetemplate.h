@@ -226,7 +226,8 @@ const char* vx_deprecation_name(EMsgDeprecation deprecation);
 // programming error.
 void htolememcpy(void* dest, const void* src, EMsgVariableType type, size_t size);
 
-// One variable's value in a message being built or read.
+// One variable's value in a message being built or read. Records are reused from message to message, so the
+// value's storage is kept: small values live in the record itself, larger ones in a buffer that only grows.
 class VXMsgVarData
 {
 public:
@@ -235,17 +236,27 @@ public:
 
     // Stores size bytes through htolememcpy with this record's type; a size of 0 keeps any earlier value.
     void addData(const void* data, int32_t size, EMsgVariableType type, int32_t dataSize = -1);
+    // Makes the record as new for another field, keeping its storage.
+    void reset(const char* name, EMsgVariableType type);
 
     const char* getName() const { return mName; }
     int32_t getSize() const { return mSize; }
     int32_t getDataSize() const { return mDataSize; }
-    const uint8_t* getData() const { return mData.get(); }
+    const uint8_t* getData() const { return mHasData ? storage() : nullptr; }
     EMsgVariableType getType() const { return mType; }
 
 private:
+    // Holds every fixed-size type and the short texts most messages carry.
+    static constexpr int32_t INLINE_SIZE = 32;
+
+    const uint8_t* storage() const { return mHeap ? mHeap.get() : mInline; }
+
     const char* mName = nullptr;
     int32_t mSize = -1;
     int32_t mDataSize = -1;
-    std::unique_ptr<uint8_t[]> mData;
+    int32_t mHeapCapacity = 0;
+    bool mHasData = false;
     EMsgVariableType mType = MVT_U8;
+    std::unique_ptr<uint8_t[]> mHeap;
+    uint8_t mInline[INLINE_SIZE];
 };

@@ -34,12 +34,12 @@ void VXTemplateMessageBuilder::newMessage(const char* name)
     mbSBuilt = false;
     mbSClear = false;
     mCurrentSendTotal = 0;
-    mCurrentSMessageData.reset();
+    vx_recycle_message_data(mCurrentSMessageData, mSpareSMessageData);
 
     if (!mMessageTemplates)
     {
         mCurrentSMessageTemplate = nullptr;
-        mCurrentSMessageData = std::make_unique<VXMsgMessageData>(name);
+        mCurrentSMessageData = vx_reuse_message_data(mSpareSMessageData, name);
         mCurrentSMessageName = name;
         mCurrentSDataBlock = nullptr;
         mCurrentSBlockName = nullptr;
@@ -54,7 +54,7 @@ void VXTemplateMessageBuilder::newMessage(const char* name)
     }
     const VXMessageTemplate* msgTemplate = found->second;
     mCurrentSMessageTemplate = msgTemplate;
-    mCurrentSMessageData = std::make_unique<VXMsgMessageData>(name);
+    mCurrentSMessageData = vx_reuse_message_data(mSpareSMessageData, name);
     mCurrentSMessageName = name;
     mCurrentSDataBlock = nullptr;
     mCurrentSBlockName = nullptr;
@@ -65,7 +65,7 @@ void VXTemplateMessageBuilder::newMessage(const char* name)
     }
     for (const auto& block : msgTemplate->getBlocks())
     {
-        mCurrentSMessageData->addBlock(std::make_unique<VXMsgBlockData>(block->getName(), 0), 0);
+        mCurrentSMessageData->reuseBlock(block->getName(), 0, 0);
     }
 }
 
@@ -99,7 +99,7 @@ void VXTemplateMessageBuilder::nextBlock(const char* blockName)
     VXMsgBlockData* first = mCurrentSMessageData->findBlock(blockName, 0);
     if (!first)
     {
-        first = &mCurrentSMessageData->addBlock(std::make_unique<VXMsgBlockData>(blockName, 0), 0);
+        first = &mCurrentSMessageData->reuseBlock(blockName, 0, 0);
     }
     if (first->mBlockNumber == 0)
     {
@@ -136,7 +136,7 @@ void VXTemplateMessageBuilder::nextBlock(const char* blockName)
         return;
     }
     ++first->mBlockNumber;
-    mCurrentSDataBlock = &mCurrentSMessageData->addBlock(std::make_unique<VXMsgBlockData>(blockName, index), index);
+    mCurrentSDataBlock = &mCurrentSMessageData->reuseBlock(blockName, index, index);
     mCurrentSBlockName = blockName;
     if (templateBlock)
     {
@@ -539,7 +539,7 @@ void VXTemplateMessageBuilder::clearMessage()
     mbSClear = true;
     mCurrentSendTotal = 0;
     mCurrentSMessageTemplate = nullptr;
-    mCurrentSMessageData.reset();
+    vx_recycle_message_data(mCurrentSMessageData, mSpareSMessageData);
     mCurrentSMessageName = nullptr;
     mCurrentSDataBlock = nullptr;
     mCurrentSBlockName = nullptr;

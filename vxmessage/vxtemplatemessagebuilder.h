@@ -70,6 +70,8 @@ private:
     int32_t buildBlock(uint8_t* buffer, int32_t bufferSize, const VXMessageBlock& templateBlock);
 
     std::unique_ptr<VXMsgMessageData> mCurrentSMessageData;
+    // The last message's records, kept so that building the next one allocates nothing.
+    std::unique_ptr<VXMsgMessageData> mSpareSMessageData;
     const VXMessageTemplate* mCurrentSMessageTemplate = nullptr;
     VXMsgBlockData* mCurrentSDataBlock = nullptr;
     const char* mCurrentSMessageName = nullptr;

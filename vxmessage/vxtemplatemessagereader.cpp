@@ -34,6 +34,7 @@ VXTemplateMessageReader::~VXTemplateMessageReader() = default;
 
 void VXTemplateMessageReader::setMessageData(std::unique_ptr<VXMsgMessageData> data, int32_t receivedSize)
 {
+    vx_recycle_message_data(mCurrentRMessageData, mSpareRMessageData);
     mCurrentRMessageData = std::move(data);
     mReceiveSize = receivedSize;
 }
@@ -309,7 +310,7 @@ void VXTemplateMessageReader::clearMessage()
 {
     mReceiveSize = -1;
     mCurrentRMessageTemplate = nullptr;
-    mCurrentRMessageData.reset();
+    vx_recycle_message_data(mCurrentRMessageData, mSpareRMessageData);
 }
 
 const char* VXTemplateMessageReader::getMessageName() const
@@ -446,7 +447,8 @@ bool VXTemplateMessageReader::decodeData(const uint8_t* buffer, const VXHost& se
         return false;
     }
     const VXMessageTemplate& msgTemplate = *mCurrentRMessageTemplate;
-    mCurrentRMessageData = std::make_unique<VXMsgMessageData>(msgTemplate.getName());
+    vx_recycle_message_data(mCurrentRMessageData, mSpareRMessageData);
+    mCurrentRMessageData = vx_reuse_message_data(mSpareRMessageData, msgTemplate.getName());
 
     int32_t decodePos = VX_PACKET_HEADER_SIZE + static_cast<int32_t>(msgTemplate.getFrequency());
     // The extra header's length sits in byte 5; a receive size of at least 6 was checked on validation.
@@ -479,7 +481,7 @@ bool VXTemplateMessageReader::decodeData(const uint8_t* buffer, const VXHost& se
 
         for (int32_t i = 0; i < repeatCount; ++i)
         {
-            auto blockData = std::make_unique<VXMsgBlockData>(templateBlock->getName(), repeatCount);
+            VXMsgBlockData* blockData = &mCurrentRMessageData->reuseBlock(templateBlock->getName(), i, repeatCount);
             for (const auto& templateVar : templateBlock->getVariables())
             {
                 const char* varName = templateVar->getName();
@@ -514,6 +516,8 @@ bool VXTemplateMessageReader::decodeData(const uint8_t* buffer, const VXHost& se
                         }
                         default:
                             VX_ERRS() << "Attempting to read variable field with unknown size of " << size << VX_ENDL;
+                            // The half-read repetition is not part of the message.
+                            mCurrentRMessageData->removeBlock(templateBlock->getName(), i);
                             return false;
                         }
                         decodePos += size;
@@ -550,7 +554,6 @@ bool VXTemplateMessageReader::decodeData(const uint8_t* buffer, const VXHost& se
                     decodePos += size;
                 }
             }
-            mCurrentRMessageData->addBlock(std::move(blockData), i);
         }
     }
 

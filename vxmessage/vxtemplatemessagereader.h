@@ -80,6 +80,8 @@ private:
     int32_t mReceiveSize = 0;
     VXMessageTemplate* mCurrentRMessageTemplate = nullptr;
     std::unique_ptr<VXMsgMessageData> mCurrentRMessageData;
+    // The last message's records, kept so that decoding the next one allocates nothing.
+    std::unique_ptr<VXMsgMessageData> mSpareRMessageData;
     const VXTemplateNumberMap* mMessageNumbers = nullptr;
 };
 

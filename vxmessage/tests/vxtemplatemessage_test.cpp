@@ -759,3 +759,110 @@ TEST(VXTemplateMessageReaderTest, TemplateBytesInsideStructuredData)
     msg->getU8("B", "X", x);
     EXPECT_EQ(42, x);
 }
+
+// Records are reused from message to message: a message must show only its own blocks, fields and values.
+TEST(VXTemplateMessageReaderTest, ReusedRecordsHoldOnlyTheCurrentMessage)
+{
+    SmallSystem msg;
+    msg->setHandlerFunc("Layout", noHandler);
+    msg->setHandlerFunc("Quad", noHandler);
+    auto layout = [&](const std::vector<std::string>& texts)
+    {
+        msg->newMessage("Layout");
+        msg->nextBlock("S");
+        msg->addU8Fast(intern("X"), 5);
+        for (int i = 0; i < 2; ++i)
+        {
+            msg->nextBlock("M");
+            msg->addU16Fast(intern("Y"), uint16_t(i));
+        }
+        for (const std::string& text : texts)
+        {
+            msg->nextBlock("V");
+            msg->addBinaryDataFast(intern("Z"), text.data(), int32_t(text.size()));
+        }
+    };
+
+    // Three repetitions, one past the inline size, then fewer and shorter ones; a different message in between.
+    layout({std::string(60, 'a'), "bb", "cc"});
+    ASSERT_TRUE(receive(msg.operator->(), packet(msg.operator->())));
+    EXPECT_EQ(3, msg->getNumberOfBlocks("V"));
+    msg->newMessage("Quad");
+    for (int i = 0; i < 4; ++i)
+    {
+        msg->nextBlock("M");
+        msg->addU8Fast(intern("Y"), uint8_t(i));
+    }
+    ASSERT_TRUE(receive(msg.operator->(), packet(msg.operator->())));
+    uint8_t quadY = 0;
+    msg->getU8Fast(intern("M"), intern("Y"), quadY, 3);
+    EXPECT_EQ(3, quadY);
+
+    layout({"xyz"});
+    Bytes second = packet(msg.operator->());
+    ASSERT_TRUE(receive(msg.operator->(), second));
+    EXPECT_EQ(1, msg->getNumberOfBlocks("V"));
+    EXPECT_EQ(3, msg->getSizeFast(intern("V"), 0, intern("Z")));
+    char text[4] = {};
+    msg->getBinaryDataFast(intern("V"), intern("Z"), text, 3, 0, 3);
+    EXPECT_EQ(std::string("xyz"), std::string(text, 3));
+    const VXMsgMessageData* data = msg->getTemplateReader()->getMessageData();
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(4u, data->getBlocks().size());
+    EXPECT_EQ(nullptr, data->findBlock(intern("V"), 1));
+
+    // A builder that made larger messages before writes the same bytes as a fresh one.
+    SmallSystem fresh;
+    fresh->newMessage("Layout");
+    fresh->nextBlock("S");
+    fresh->addU8Fast(intern("X"), 5);
+    for (int i = 0; i < 2; ++i)
+    {
+        fresh->nextBlock("M");
+        fresh->addU16Fast(intern("Y"), uint16_t(i));
+    }
+    fresh->nextBlock("V");
+    fresh->addBinaryDataFast(intern("Z"), "xyz", 3);
+    EXPECT_EQ(packet(fresh.operator->()), second);
+
+    // After clearing, no message data is current.
+    msg->getTemplateReader()->clearMessage();
+    EXPECT_EQ(nullptr, msg->getTemplateReader()->getMessageData());
+}
+
+TEST(VXMsgBlockDataTest, ResetBlockTakesNewFieldsInTheirOrder)
+{
+    const char* a = intern("A");
+    const char* b = intern("B");
+    const char* c = intern("C");
+    const char* d = intern("D");
+    VXMsgBlockData block(intern("Blk"), 1);
+    uint32_t value = 7;
+    for (const char* name : {a, b, c})
+    {
+        block.addData(name, &value, 4, MVT_U32);
+    }
+    block.reset(2);
+    EXPECT_EQ(2, block.mBlockNumber);
+    EXPECT_TRUE(block.getVariables().empty());
+    EXPECT_EQ(nullptr, block.findVariable(a));
+
+    // Taken out of order, one of them new: the fields show in the order added, without old values.
+    block.addVariable(c, MVT_U32);
+    block.addData(a, &value, 0, MVT_U32);
+    block.addData(d, &value, 4, MVT_U32);
+    auto vars = block.getVariables();
+    ASSERT_EQ(3u, vars.size());
+    EXPECT_EQ(c, vars[0]->getName());
+    EXPECT_EQ(a, vars[1]->getName());
+    EXPECT_EQ(d, vars[2]->getName());
+    EXPECT_EQ(nullptr, block.findVariable(b));
+    EXPECT_EQ(-1, block.findVariable(c)->getSize());
+    EXPECT_EQ(nullptr, block.findVariable(c)->getData());
+    EXPECT_EQ(nullptr, block.findVariable(a)->getData());
+    ASSERT_NE(nullptr, block.findVariable(d)->getData());
+    EXPECT_EQ(0, std::memcmp(&value, block.findVariable(d)->getData(), 4));
+    // Adding a field present already keeps it where it is.
+    EXPECT_EQ(block.findVariable(c), &block.addVariable(c, MVT_U32));
+    EXPECT_EQ(3u, block.getVariables().size());
+}
