@@ -15,24 +15,33 @@ double now()
 }
 } // namespace
 
+VXAvatarNameCache* VXAvatarNameCache::sInstance = nullptr;
+
 VXAvatarNameCache::VXAvatarNameCache()
 {
+    sInstance = this;
     // Expiry 0, so that the first idle is not held back.
     mRequestTimer.setExpirySec(0.0f);
     mRequestTimer.resetWithExpiry(0.0f);
 }
 
-VXAvatarNameCache::~VXAvatarNameCache() = default;
+VXAvatarNameCache::~VXAvatarNameCache()
+{
+    if (sInstance == this)
+    {
+        sInstance = nullptr;
+    }
+}
 
 bool VXAvatarNameCache::get(const VXUUID& id, VXAvatarName* out)
 {
-    return getInstance()->getName(id, out);
+    return instance()->getName(id, out);
 }
 
 VXAvatarNameCache::callback_connection_t VXAvatarNameCache::getWithCallback(const VXUUID& id,
                                                                             const callback_slot_t& slot)
 {
-    return getInstance()->getNameWithCallback(id, slot);
+    return instance()->getNameWithCallback(id, slot);
 }
 
 void VXAvatarNameCache::applyCustomName(const VXUUID& id, VXAvatarName& name) const

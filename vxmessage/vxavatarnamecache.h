@@ -88,6 +88,11 @@ private:
     VXAvatarNameCache();
     ~VXAvatarNameCache() override;
 
+    // The live instance, so that the static lookups of hundreds of call sites a frame skip the singleton's
+    // lock; set and cleared on the main thread, where every lookup runs.
+    static VXAvatarNameCache* sInstance;
+    static VXAvatarNameCache* instance() { return sInstance ? sInstance : getInstance(); }
+
     use_display_name_signal_t mUseDisplayNamesSignal;
     account_name_changed_callback_t mAccountNameChangedCallback;
     bool mRunning = false;

@@ -560,6 +560,8 @@ bool VXCacheName::importFile(std::istream& istr)
             entry.mCreateTime = ctime;
             entry.mFirstName = it->second["first"].asString();
             entry.mLastName = it->second["last"].asString();
+            makeSafe(entry.mFirstName);
+            makeSafe(entry.mLastName);
             const std::string fullName = makeFullName(entry.mFirstName, entry.mLastName);
             mImpl->addEntry(id, std::move(entry), fullName);
             ++count;
@@ -583,6 +585,7 @@ bool VXCacheName::importFile(std::istream& istr)
             entry.mIsGroup = true;
             entry.mCreateTime = ctime;
             entry.mGroupName = it->second["name"].asString();
+            makeSafe(entry.mGroupName);
             const std::string name = entry.mGroupName;
             mImpl->addEntry(id, std::move(entry), name);
             ++count;
