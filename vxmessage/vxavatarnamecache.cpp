@@ -4,8 +4,10 @@
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
+#include <cctype>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 namespace
 {
@@ -16,6 +18,7 @@ double now()
 } // namespace
 
 VXAvatarNameCache* VXAvatarNameCache::sInstance = nullptr;
+bool VXAvatarNameCache::sLegacyNameCacheExpiration = false;
 
 VXAvatarNameCache::VXAvatarNameCache()
 {
@@ -335,4 +338,133 @@ bool VXAvatarNameCache::importFile(std::istream& istr)
     }
     VX_INFOS("AvNameCache") << "VXAvatarNameCache loaded " << mCache.size() << VX_ENDL;
     return true;
+}
+
+double VXAvatarNameCache::nameExpirationFromHeaders(const VXSD& headers)
+{
+    const double defaultExpires = now() + 3600.0;
+    double expires = defaultExpires;
+    const bool found = expirationFromCacheControl(headers, &expires);
+    if (sLegacyNameCacheExpiration)
+    {
+        return found && expires > defaultExpires ? expires : defaultExpires;
+    }
+    return found ? expires : defaultExpires;
+}
+
+bool VXAvatarNameCache::expirationFromCacheControl(const VXSD& headers, double* expires)
+{
+    const std::string value = headers.has("cache-control") ? headers["cache-control"].asString() : std::string();
+    int32_t maxAge = 0;
+    const bool found = !value.empty() && maxAgeFromCacheControl(value, &maxAge);
+    if (found)
+    {
+        *expires = now() + maxAge;
+    }
+    VX_DEBUGS("AvNameCache") << "VXAvatarNameCache "
+                             << (found ? "expires based on cache control " : "default expiration ") << "in "
+                             << *expires - now() << " seconds" << VX_ENDL;
+    return found;
+}
+
+namespace
+{
+std::string trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+    {
+        ++begin;
+    }
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+    {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> splitDroppingEmpty(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        if (end > start)
+        {
+            pieces.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// The C library's atoi, but saturating instead of overflowing on long digit runs.
+int64_t leadingInteger(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX)
+        {
+            value = int64_t(INT32_MAX) + 1;
+        }
+    }
+    return negative ? -value : value;
+}
+} // namespace
+
+bool VXAvatarNameCache::maxAgeFromCacheControl(const std::string& cacheControl, int32_t* maxAge)
+{
+    std::string directive;
+    bool found = false;
+    for (const std::string& piece : splitDroppingEmpty(cacheControl, ','))
+    {
+        const std::string t = trimmed(piece);
+        if (t.compare(0, 7, "max-age") == 0)
+        {
+            directive = t;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+    {
+        return false;
+    }
+    const std::vector<std::string> parts = splitDroppingEmpty(directive, '=');
+    if (parts.empty() || trimmed(parts[0]) != "max-age" || parts.size() < 2)
+    {
+        return false;
+    }
+    const std::string value = trimmed(parts[1]);
+    if (value == "0")
+    {
+        *maxAge = 0;
+        return true;
+    }
+    const int64_t seconds = leadingInteger(value);
+    if (seconds >= 1 && seconds <= 2147483646)
+    {
+        *maxAge = static_cast<int32_t>(seconds);
+        return true;
+    }
+    return false;
 }

@@ -63,6 +63,14 @@ public:
     void idle();
     void eraseUnrefreshed();
 
+    // The expiry time of names received now, from the reply's headers; an hour when they give none.
+    static double nameExpirationFromHeaders(const VXSD& headers);
+    static bool expirationFromCacheControl(const VXSD& headers, double* expires);
+    static bool maxAgeFromCacheControl(const std::string& cacheControl, int32_t* maxAge);
+    // The application writes it from its "HYLegacyNameCacheExpiration" setting: headers may then lengthen a
+    // name's life beyond the hour but not shorten it.
+    static bool sLegacyNameCacheExpiration;
+
     // Reads a cache file; false (cache unchanged) when it is not readable structured data.
     bool importFile(std::istream& istr);
     void exportFile(std::ostream& ostr) const;

@@ -264,3 +264,32 @@ TEST_F(VXAvatarNameCacheTest, FileRoundTripLeavesOutTemporaryAndLongExpired)
     EXPECT_TRUE(mCache->importFile(empty));
     EXPECT_EQ(1u, mCache->getCacheSize());
 }
+
+TEST_F(VXAvatarNameCacheTest, ExpiryFromCacheControl)
+{
+    struct Case
+    {
+        const char* value;
+        double offOffset;
+        double onOffset;
+    };
+    const Case cases[] = {
+        {"max-age=7200", 7200, 7200},       {"public, max-age = 60", 60, 3600}, {"s-maxage=10, max-age=30", 30, 3600},
+        {"max-agent=5", 3600, 3600},        {"Max-Age=5", 3600, 3600},          {"max-age", 3600, 3600},
+        {"max-age=", 3600, 3600},           {"max-age=-1", 3600, 3600},         {"max-age=abc", 3600, 3600},
+        {"max-age=00", 3600, 3600},         {"max-age=2147483647", 3600, 3600}, {"max-age=0", 0, 3600},
+        {"max-age=60s", 60, 3600},          {"max-age=99999999999999999999", 3600, 3600},
+        {"", 3600, 3600},
+    };
+    for (const Case& c : cases)
+    {
+        VXSD headers;
+        headers["cache-control"] = c.value;
+        VXAvatarNameCache::sLegacyNameCacheExpiration = false;
+        EXPECT_DOUBLE_EQ(now() + c.offOffset, VXAvatarNameCache::nameExpirationFromHeaders(headers)) << c.value;
+        VXAvatarNameCache::sLegacyNameCacheExpiration = true;
+        EXPECT_DOUBLE_EQ(now() + c.onOffset, VXAvatarNameCache::nameExpirationFromHeaders(headers)) << c.value;
+    }
+    VXAvatarNameCache::sLegacyNameCacheExpiration = false;
+    EXPECT_DOUBLE_EQ(now() + 3600, VXAvatarNameCache::nameExpirationFromHeaders(VXSD()));
+}
