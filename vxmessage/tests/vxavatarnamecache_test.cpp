@@ -3,6 +3,8 @@
 #include "vxavatarnamecache.h"
 
 #include "vxframetimer.h"
+#include "vxsdserialize.h"
+#include "vxsdserialize_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,26 @@ TEST_F(VXAvatarNameCacheTest, FileRoundTripLeavesOutTemporaryAndLongExpired)
     EXPECT_EQ(std::string::npos, file.str().find(kBo.asString()));
     EXPECT_EQ(std::string::npos, file.str().find(old.asString()));
 
+    // The file is exactly the indented XML of what it holds.
+    {
+        std::istringstream copy(file.str());
+        VXSD parsed;
+        VXSDXMLParser parser(false);
+        ASSERT_GT(parser.parseLines(copy, parsed), 0);
+        std::ostringstream again;
+        VXSDSerialize::toPrettyXML(parsed, again);
+        EXPECT_EQ(again.str(), file.str());
+        std::ostringstream none;
+        VXAvatarNameCache::getInstance()->clearCache();
+        mCache->exportFile(none);
+        std::istringstream noneCopy(none.str());
+        VXSD parsedNone;
+        VXSDXMLParser parserNone(false);
+        ASSERT_GT(parserNone.parseLines(noneCopy, parsedNone), 0);
+        std::ostringstream noneAgain;
+        VXSDSerialize::toPrettyXML(parsedNone, noneAgain);
+        EXPECT_EQ(noneAgain.str(), none.str());
+    }
     mCache->clearCache();
     ASSERT_TRUE(mCache->importFile(file));
     EXPECT_EQ(1u, mCache->getCacheSize());
