@@ -2,6 +2,7 @@
 
 #include "vxdate.h"
 #include "vxerror.h"
+#include "vxstring.h"
 #include "vxframetimer.h"
 
 #include <cctype>
@@ -22,14 +23,10 @@ const char* const VXAvatarName::DISPLAY_NAME_NEXT_UPDATE_KEY = "display_name_nex
 
 namespace
 {
-std::string lowered(const std::string& text)
+std::string lowered(std::string text)
 {
-    std::string out(text);
-    for (char& c : out)
-    {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
+    VXStringUtil::toLower(text);
+    return text;
 }
 } // namespace
 

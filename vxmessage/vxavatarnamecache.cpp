@@ -1,6 +1,7 @@
 #include "vxavatarnamecache.h"
 
 #include "vxerror.h"
+#include "vxstring.h"
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
@@ -393,19 +394,10 @@ bool VXAvatarNameCache::expirationFromCacheControl(const VXSD& headers, double* 
 
 namespace
 {
-std::string trimmed(const std::string& text)
+std::string trimmed(std::string text)
 {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-    {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-    {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    VXStringUtil::trim(text);
+    return text;
 }
 
 std::vector<std::string> splitDroppingEmpty(const std::string& text, char separator)

@@ -1,6 +1,7 @@
 #include "vxcachename.h"
 
 #include "vxerror.h"
+#include "vxstring.h"
 #include "vxframetimer.h"
 #include "message_prehash.h"
 #include "vxmessagesystem.h"
@@ -38,10 +39,7 @@ uint32_t nowSeconds32()
 
 std::string lowered(std::string text)
 {
-    for (char& c : text)
-    {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    VXStringUtil::toLower(text);
     return text;
 }
 
