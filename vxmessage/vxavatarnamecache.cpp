@@ -2,6 +2,7 @@
 
 #include "vxerror.h"
 #include "vxstring.h"
+#include "vxsdprettysections.h"
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
@@ -303,41 +304,21 @@ void VXAvatarNameCache::exportFile(std::ostream& ostr) const
 {
     const double limit = now() - MAX_UNREFRESHED_SECS;
     VX_INFOS("AvNameCache") << "VXAvatarNameCache at exit cache has " << mCache.size() << VX_ENDL;
-    // The same text as the indented XML of {"agents": {id: record, ...}}, written record by record: building
-    // the whole map first would double the cost of saving a large cache.
-    std::vector<std::pair<std::string, const VXAvatarName*>> entries;
-    entries.reserve(mCache.size());
+    VXSDPrettySection agents;
+    agents.mName = "agents";
+    agents.mKeepWhenEmpty = true;
+    agents.mEntries.reserve(mCache.size());
     for (const auto& [id, record] : mCache)
     {
         if (!record.mIsTemporaryName && !(record.mExpires < limit))
         {
-            entries.emplace_back(id.asString(), &record);
+            agents.mEntries.emplace_back(id.asString(), record.asVXSD());
         }
     }
-    std::sort(entries.begin(), entries.end(),
+    std::sort(agents.mEntries.begin(), agents.mEntries.end(),
               [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; });
-    VX_INFOS("AvNameCache") << "VXAvatarNameCache returning " << entries.size() << VX_ENDL;
-
-    const VXSDXMLFormatter formatter(false, "", VXSDFormatter::FORMAT_HEX_BINARY);
-    const std::streamsize savedPrecision = ostr.precision(25);
-    ostr << "<vxsd>\n    <map>\n    <key>agents</key>\n";
-    if (entries.empty())
-    {
-        ostr << "        <map />\n";
-    }
-    else
-    {
-        ostr << "        <map>\n";
-        for (const auto& [key, record] : entries)
-        {
-            // Ids are hexadecimal digits and dashes: nothing to escape.
-            ostr << "        <key>" << key << "</key>\n";
-            formatter.formatValue(record->asVXSD(), ostr, VXSDFormatter::FORMAT_PRETTY, 3);
-        }
-        ostr << "        </map>\n";
-    }
-    ostr << "    </map>\n</vxsd>\n";
-    ostr.precision(savedPrecision);
+    VX_INFOS("AvNameCache") << "VXAvatarNameCache returning " << agents.mEntries.size() << VX_ENDL;
+    vxsd_write_pretty_sections(ostr, {agents});
 }
 
 bool VXAvatarNameCache::importFile(std::istream& istr)

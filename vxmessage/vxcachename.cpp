@@ -6,13 +6,14 @@
 #include "message_prehash.h"
 #include "vxmessagesystem.h"
 #include "vxsd.h"
+#include "vxsdprettysections.h"
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
+#include <algorithm>
 #include <cctype>
 #include <istream>
 #include <list>
-#include <map>
 #include <ostream>
 #include <set>
 
@@ -543,6 +544,9 @@ bool VXCacheName::importFile(std::istream& istr)
     const uint32_t oldest = nowSeconds32() - MAX_ENTRY_AGE_SECS;
     size_t count = 0;
     const VXSD& agents = data["agents"];
+    const size_t incoming = agents.size() + data["groups"].size();
+    mImpl->mCache.reserve(mImpl->mCache.size() + incoming);
+    mImpl->mReverseCache.reserve(mImpl->mReverseCache.size() + incoming);
     if (agents.type() == VXSD::TypeMap)
     {
         for (auto it = agents.beginMap(); it != agents.endMap(); ++it)
@@ -595,34 +599,36 @@ bool VXCacheName::importFile(std::istream& istr)
 
 void VXCacheName::writeFile(std::ostream& ostr) const
 {
-    VXSD data = VXSD::emptyMap();
-    // Ordered by id, so that the same cache always writes the same file.
-    std::map<VXUUID, const NameEntry*> ordered;
+    VXSDPrettySection agents;
+    agents.mName = "agents";
+    VXSDPrettySection groups;
+    groups.mName = "groups";
     for (const auto& [id, entry] : mImpl->mCache)
     {
-        ordered.emplace(id, &entry);
-    }
-    for (const auto& [id, entry] : ordered)
-    {
-        if (entry->mFirstName.find('?') != std::string::npos || entry->mGroupName.find('?') != std::string::npos)
+        if (entry.mFirstName.find('?') != std::string::npos || entry.mGroupName.find('?') != std::string::npos)
         {
             continue;
         }
-        if (!entry->mFirstName.empty() && !entry->mLastName.empty())
+        if (!entry.mFirstName.empty() && !entry.mLastName.empty())
         {
-            VXSD& agent = data["agents"][id.asString()];
-            agent["first"] = entry->mFirstName;
-            agent["last"] = entry->mLastName;
-            agent["ctime"] = static_cast<int32_t>(entry->mCreateTime);
+            VXSD agent;
+            agent["first"] = entry.mFirstName;
+            agent["last"] = entry.mLastName;
+            agent["ctime"] = static_cast<int32_t>(entry.mCreateTime);
+            agents.mEntries.emplace_back(id.asString(), std::move(agent));
         }
-        else if (entry->mIsGroup && !entry->mGroupName.empty())
+        else if (entry.mIsGroup && !entry.mGroupName.empty())
         {
-            VXSD& group = data["groups"][id.asString()];
-            group["name"] = entry->mGroupName;
-            group["ctime"] = static_cast<int32_t>(entry->mCreateTime);
+            VXSD group;
+            group["name"] = entry.mGroupName;
+            group["ctime"] = static_cast<int32_t>(entry.mCreateTime);
+            groups.mEntries.emplace_back(id.asString(), std::move(group));
         }
     }
-    VXSDSerialize::toPrettyXML(data, ostr);
+    const auto byKey = [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; };
+    std::sort(agents.mEntries.begin(), agents.mEntries.end(), byKey);
+    std::sort(groups.mEntries.begin(), groups.mEntries.end(), byKey);
+    vxsd_write_pretty_sections(ostr, {agents, groups});
 }
 
 std::string VXCacheName::makeFullName(const std::string& first, const std::string& last)

@@ -2,6 +2,7 @@
 
 #include "vxdir.h"
 #include "vxerror.h"
+#include "vxsdprettysections.h"
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 #include "vxunicode.h"
@@ -224,7 +225,10 @@ void VXExperienceCache::importFile(std::istream& istr)
 
 void VXExperienceCache::exportFile(std::ostream& ostr) const
 {
-    VXSD experiences = VXSD::emptyMap();
+    VXSDPrettySection experiences;
+    experiences.mName = "experiences";
+    experiences.mKeepWhenEmpty = true;
+    // The record map is ordered by id, and the id texts sort the same way.
     for (const auto& [id, record] : mCache)
     {
         if (!record.has(PUBLIC_ID) || record[PUBLIC_ID].asUUID().isNull() || record.has(MISSING))
@@ -235,11 +239,9 @@ void VXExperienceCache::exportFile(std::ostream& ostr) const
         {
             continue;
         }
-        experiences.insert(id.asString(), record);
+        experiences.mEntries.emplace_back(id.asString(), record);
     }
-    VXSD root;
-    root["experiences"] = std::move(experiences);
-    VXSDSerialize::toPrettyXML(root, ostr);
+    vxsd_write_pretty_sections(ostr, {experiences});
 }
 
 void VXExperienceCache::idle()

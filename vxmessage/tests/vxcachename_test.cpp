@@ -4,6 +4,8 @@
 
 #include "vxframetimer.h"
 #include "vxgridcircuit.h"
+#include "vxsdserialize.h"
+#include "vxsdserialize_xml.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -126,6 +128,19 @@ TEST(VXCacheNameTest, FileKeepsRecentEntriesAndSkipsUnsafeOnes)
     EXPECT_NE(std::string::npos, out.str().find("Builders"));
     EXPECT_NE(std::string::npos, out.str().find("Ada"));
     EXPECT_EQ(std::string::npos, out.str().find("Bad?Name"));
+    // Exactly the indented XML of what it holds.
+    {
+        std::istringstream copy(out.str());
+        VXSD parsed;
+        VXSDXMLParser parser(false);
+        ASSERT_GT(parser.parseLines(copy, parsed), 0);
+        std::ostringstream again;
+        VXSDSerialize::toPrettyXML(parsed, again);
+        EXPECT_EQ(again.str(), out.str());
+        std::ostringstream none;
+        VXCacheName(nullptr).writeFile(none);
+        EXPECT_EQ("<vxsd>\n    <map />\n</vxsd>\n", none.str());
+    }
     VXCacheName again(nullptr);
     std::istringstream back(out.str());
     ASSERT_TRUE(again.importFile(back));

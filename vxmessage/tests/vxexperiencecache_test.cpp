@@ -2,6 +2,8 @@
 #include "vxexperiencecache.h"
 
 #include "vxframetimer.h"
+#include "vxsdserialize.h"
+#include "vxsdserialize_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,15 @@ TEST_F(VXExperienceCacheTest, FileKeepsOnlyValidRecords)
     for (const VXUUID& left : {kOther, gone, nullKeyed})
     {
         EXPECT_EQ(std::string::npos, out.str().find(left.asString())) << left;
+    }
+    {
+        std::istringstream copy(out.str());
+        VXSD parsed;
+        VXSDXMLParser parser(false);
+        ASSERT_GT(parser.parseLines(copy, parsed), 0);
+        std::ostringstream again;
+        VXSDSerialize::toPrettyXML(parsed, again);
+        EXPECT_EQ(again.str(), out.str());
     }
     VXExperienceCache::deleteSingleton();
     mCache = VXExperienceCache::getInstance();
