@@ -304,20 +304,26 @@ void VXAvatarNameCache::exportFile(std::ostream& ostr) const
 {
     const double limit = now() - MAX_UNREFRESHED_SECS;
     VX_INFOS("AvNameCache") << "VXAvatarNameCache at exit cache has " << mCache.size() << VX_ENDL;
-    VXSDPrettySection agents;
-    agents.mName = "agents";
-    agents.mKeepWhenEmpty = true;
-    agents.mEntries.reserve(mCache.size());
+    std::vector<std::pair<std::string, const VXAvatarName*>> entries;
+    entries.reserve(mCache.size());
     for (const auto& [id, record] : mCache)
     {
         if (!record.mIsTemporaryName && !(record.mExpires < limit))
         {
-            agents.mEntries.emplace_back(id.asString(), record.asVXSD());
+            entries.emplace_back(id.asString(), &record);
         }
     }
-    std::sort(agents.mEntries.begin(), agents.mEntries.end(),
-              [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; });
-    VX_INFOS("AvNameCache") << "VXAvatarNameCache returning " << agents.mEntries.size() << VX_ENDL;
+    std::sort(entries.begin(), entries.end(), [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; });
+    VX_INFOS("AvNameCache") << "VXAvatarNameCache returning " << entries.size() << VX_ENDL;
+    VXSDPrettySection agents;
+    agents.mName = "agents";
+    agents.mKeepWhenEmpty = true;
+    agents.mKeys.reserve(entries.size());
+    for (auto& entry : entries)
+    {
+        agents.mKeys.push_back(std::move(entry.first));
+    }
+    agents.mValue = [&entries](size_t i) { return entries[i].second->asVXSD(); };
     vxsd_write_pretty_sections(ostr, {agents});
 }
 

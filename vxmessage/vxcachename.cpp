@@ -599,10 +599,8 @@ bool VXCacheName::importFile(std::istream& istr)
 
 void VXCacheName::writeFile(std::ostream& ostr) const
 {
-    VXSDPrettySection agents;
-    agents.mName = "agents";
-    VXSDPrettySection groups;
-    groups.mName = "groups";
+    std::vector<std::pair<std::string, const NameEntry*>> agentEntries;
+    std::vector<std::pair<std::string, const NameEntry*>> groupEntries;
     for (const auto& [id, entry] : mImpl->mCache)
     {
         if (entry.mFirstName.find('?') != std::string::npos || entry.mGroupName.find('?') != std::string::npos)
@@ -611,23 +609,49 @@ void VXCacheName::writeFile(std::ostream& ostr) const
         }
         if (!entry.mFirstName.empty() && !entry.mLastName.empty())
         {
-            VXSD agent;
-            agent["first"] = entry.mFirstName;
-            agent["last"] = entry.mLastName;
-            agent["ctime"] = static_cast<int32_t>(entry.mCreateTime);
-            agents.mEntries.emplace_back(id.asString(), std::move(agent));
+            agentEntries.emplace_back(id.asString(), &entry);
         }
         else if (entry.mIsGroup && !entry.mGroupName.empty())
         {
-            VXSD group;
-            group["name"] = entry.mGroupName;
-            group["ctime"] = static_cast<int32_t>(entry.mCreateTime);
-            groups.mEntries.emplace_back(id.asString(), std::move(group));
+            groupEntries.emplace_back(id.asString(), &entry);
         }
     }
     const auto byKey = [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; };
-    std::sort(agents.mEntries.begin(), agents.mEntries.end(), byKey);
-    std::sort(groups.mEntries.begin(), groups.mEntries.end(), byKey);
+    std::sort(agentEntries.begin(), agentEntries.end(), byKey);
+    std::sort(groupEntries.begin(), groupEntries.end(), byKey);
+    const auto keysOf = [](std::vector<std::pair<std::string, const NameEntry*>>& entries)
+    {
+        std::vector<std::string> keys;
+        keys.reserve(entries.size());
+        for (auto& entry : entries)
+        {
+            keys.push_back(std::move(entry.first));
+        }
+        return keys;
+    };
+    VXSDPrettySection agents;
+    agents.mName = "agents";
+    agents.mKeys = keysOf(agentEntries);
+    agents.mValue = [&agentEntries](size_t i)
+    {
+        const NameEntry& entry = *agentEntries[i].second;
+        VXSD agent;
+        agent["first"] = entry.mFirstName;
+        agent["last"] = entry.mLastName;
+        agent["ctime"] = static_cast<int32_t>(entry.mCreateTime);
+        return agent;
+    };
+    VXSDPrettySection groups;
+    groups.mName = "groups";
+    groups.mKeys = keysOf(groupEntries);
+    groups.mValue = [&groupEntries](size_t i)
+    {
+        const NameEntry& entry = *groupEntries[i].second;
+        VXSD group;
+        group["name"] = entry.mGroupName;
+        group["ctime"] = static_cast<int32_t>(entry.mCreateTime);
+        return group;
+    };
     vxsd_write_pretty_sections(ostr, {agents, groups});
 }
 

@@ -225,10 +225,11 @@ void VXExperienceCache::importFile(std::istream& istr)
 
 void VXExperienceCache::exportFile(std::ostream& ostr) const
 {
+    // The record map is ordered by id, and the id texts sort the same way.
+    std::vector<const VXSD*> records;
     VXSDPrettySection experiences;
     experiences.mName = "experiences";
     experiences.mKeepWhenEmpty = true;
-    // The record map is ordered by id, and the id texts sort the same way.
     for (const auto& [id, record] : mCache)
     {
         if (!record.has(PUBLIC_ID) || record[PUBLIC_ID].asUUID().isNull() || record.has(MISSING))
@@ -239,8 +240,10 @@ void VXExperienceCache::exportFile(std::ostream& ostr) const
         {
             continue;
         }
-        experiences.mEntries.emplace_back(id.asString(), record);
+        experiences.mKeys.push_back(id.asString());
+        records.push_back(&record);
     }
+    experiences.mValue = [&records](size_t i) { return *records[i]; };
     vxsd_write_pretty_sections(ostr, {experiences});
 }
 

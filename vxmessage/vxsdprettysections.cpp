@@ -11,7 +11,7 @@ void vxsd_write_pretty_sections(std::ostream& ostr, const std::vector<VXSDPretty
     bool any = false;
     for (const VXSDPrettySection& section : sections)
     {
-        any = any || section.mKeepWhenEmpty || !section.mEntries.empty();
+        any = any || section.mKeepWhenEmpty || !section.mKeys.empty();
     }
     ostr << "<vxsd>\n";
     if (!any)
@@ -23,21 +23,21 @@ void vxsd_write_pretty_sections(std::ostream& ostr, const std::vector<VXSDPretty
         ostr << "    <map>\n";
         for (const VXSDPrettySection& section : sections)
         {
-            if (section.mEntries.empty() && !section.mKeepWhenEmpty)
+            if (section.mKeys.empty() && !section.mKeepWhenEmpty)
             {
                 continue;
             }
             ostr << "    <key>" << vxsd_xml_escape(section.mName) << "</key>\n";
-            if (section.mEntries.empty())
+            if (section.mKeys.empty())
             {
                 ostr << "        <map />\n";
                 continue;
             }
             ostr << "        <map>\n";
-            for (const auto& [key, value] : section.mEntries)
+            for (size_t i = 0; i < section.mKeys.size(); ++i)
             {
-                ostr << "        <key>" << vxsd_xml_escape(key) << "</key>\n";
-                formatter.formatValue(value, ostr, VXSDFormatter::FORMAT_PRETTY, 3);
+                ostr << "        <key>" << vxsd_xml_escape(section.mKeys[i]) << "</key>\n";
+                formatter.formatValue(section.mValue(i), ostr, VXSDFormatter::FORMAT_PRETTY, 3);
             }
             ostr << "        </map>\n";
         }

@@ -5,16 +5,18 @@
 
 #include "vxsd.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct VXSDPrettySection
 {
     std::string mName;
-    // Sorted by key, as a structured-data map orders them.
-    std::vector<std::pair<std::string, VXSD>> mEntries;
+    // Keys sorted as a structured-data map orders them.
+    std::vector<std::string> mKeys;
+    // The value of the i-th key, made when it is written, so that only one value exists at a time.
+    std::function<VXSD(size_t)> mValue;
     // An empty section is written as an empty map, or left out.
     bool mKeepWhenEmpty = false;
 };
