@@ -52,9 +52,12 @@ case "$cmd" in
   fuzz)
     seconds=${1:-10}
     scripts/install-deps.sh fuzz
+    # The JPEG 2000 library, instrumented, from the distribution's sources (the normal builds use its package).
+    VX_JOBS=$jobs fuzz/openjpeg-asan.sh build/fuzz/openjpeg
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_BENCH=OFF
+      -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_BENCH=OFF -DVX_FUZZ_OPENJP2_PREFIX="$root/build/fuzz/openjpeg/install"
     cmake --build build/fuzz -j "$jobs"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     status=0
     for f in build/fuzz/fuzz/*_fuzz; do
       [ -x "$f" ] || continue

@@ -82,7 +82,7 @@ void BM_CacheFindById(benchmark::State& state)
     {
         found += VXFileSystem::exists(bench.ids[pick.next()], VXAssetType::AT_TEXTURE);
     }
-    if (found != state.iterations())
+    if (found != static_cast<size_t>(state.iterations()))
     {
         state.SkipWithError("an entry was not found");
     }

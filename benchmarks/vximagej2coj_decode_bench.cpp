@@ -1,8 +1,9 @@
 // JPEG 2000 decoding of a 1024 x 1024 texture at discard levels 0, 2 and 4 through our engine, against the same
-// codestream decoded by OpenJPEG called directly; a decode of only the first bytes; and the decode pool's
-// speed-up on a batch of textures with 8 threads against 1.
+// codestream decoded by OpenJPEG called directly; the codestream check alone; a decode of only the first bytes;
+// and the decode pool's speed-up on a batch of textures with 8 threads against 1.
 #include "vximagedecodethread.h"
 #include "vximagej2coj.h"
+#include "vxj2cstreamcheck.h"
 
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
@@ -136,6 +137,24 @@ void BM_J2CDecodeOpenJPEGDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_J2CDecodeOpenJPEGDirect)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The codestream check every decode runs before the library sees the data: headers and every packet header.
+void BM_J2CStreamCheck(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = texture(1024);
+    const size_t size = state.range(1) ? bytes.size() / 4 : bytes.size();
+    for (auto _ : state)
+    {
+        VXJ2CStreamCheck check;
+        if (!check.readMainHeader(bytes.data(), size) || !check.prepare(uint32_t(state.range(0))))
+        {
+            state.SkipWithError("check failed");
+            break;
+        }
+        benchmark::DoNotOptimize(check.size());
+    }
+}
+BENCHMARK(BM_J2CStreamCheck)->Args({0, 0})->Args({2, 0})->Args({4, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 
 // The first layers only: a quarter of the codestream, as a partial download gives it.
 void BM_J2CDecodeFirstBytes(benchmark::State& state)

@@ -1,6 +1,7 @@
 // The message system's receive path from its packet queues: a 60-byte reliable message with appended
 // acknowledgements is taken from the queue, its acknowledgements applied, its sequence number checked, decoded by
 // its template, handed to its handler and acknowledged; with the heap allocations counted per message.
+#include "vxapr.h"
 #include "vxerrorcontrol.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagesystem.h"
@@ -71,6 +72,8 @@ std::vector<uint8_t> datagram(uint32_t id)
 void BM_ReceiveFromPacketQueue(benchmark::State& state)
 {
     VXError::setDefaultLevel(VXError::LEVEL_WARN);
+    // The message system starts after the process's APR pool.
+    vx_init_apr();
     VXMessageSystem system(VX_SOURCE_DIR "/newview/app_settings/message_template.msg", 0, 1, 0, 0, true, 5.f,
                            100.f);
     gMessageSystem = &system;
@@ -93,6 +96,7 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
     uint32_t nextId = 1;
     uint64_t messages = 0;
     uint64_t allocations = 0;
+    uint64_t receiveAllocations = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -111,9 +115,11 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
         {
             ++handled;
         }
+        uint64_t received = gAllocations.load(std::memory_order_relaxed);
         system.processAcks(lock, 0.f);
 
         state.PauseTiming();
+        receiveAllocations += received - before;
         allocations += gAllocations.load(std::memory_order_relaxed) - before;
         messages += uint64_t(handled);
         char reply[NET_BUFFER_SIZE];
@@ -124,6 +130,8 @@ void BM_ReceiveFromPacketQueue(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(messages));
     state.counters["allocs_per_msg"] = messages ? double(allocations) / double(messages) : 0.0;
+    // Of those, the ones made while the messages were read, decoded and handled (the rest: the PacketAck sent).
+    state.counters["receive_allocs_per_msg"] = messages ? double(receiveAllocations) / double(messages) : 0.0;
     benchmark::DoNotOptimize(gHandled);
     gMessageSystem = nullptr;
     close(peer);

@@ -1,6 +1,7 @@
 // Loopback round trips: a reliable message from one message system to another, echoed back reliably and
 // acknowledged both ways (acknowledgements ride on the next packet), against a raw sendto/recvfrom ping-pong of
 // datagrams of the same sizes between two plain sockets, in the same run.
+#include "vxapr.h"
 #include "vxerrorcontrol.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagesystem.h"
@@ -77,6 +78,8 @@ void processAcks(VXMessageSystem& system)
 void BM_MessageRoundTrip(benchmark::State& state)
 {
     VXError::setDefaultLevel(VXError::LEVEL_WARN);
+    // The message system starts after the process's APR pool.
+    vx_init_apr();
     const char* path = VX_SOURCE_DIR "/newview/app_settings/message_template.msg";
     auto viewer = std::make_unique<VXMessageSystem>(path, 0, 1, 0, 0, true, 5.f, 100.f);
     auto peer = std::make_unique<VXMessageSystem>(path, 0, 1, 0, 0, true, 5.f, 100.f);

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the binary reader, with and without a budget, and checks that whatever
 // reads is written back to the same value.
+#include "vxfuzzcommon.h"
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +20,7 @@ std::string binaryOf(const VXSD& sd)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     {
         std::istringstream in(bytes);

@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the compressed-block readers and the old-header skipper.
+#include "vxfuzzcommon.h"
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size > (size_t(1) << 20))
     {
         return 0;
@@ -17,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VXSD sd;
         if (unzip_vxsd(sd, data, length) == UNZIP_OK)
         {
-            // What reads must compress and read back.
+            // What reads must compress and read back as the same value.
             const std::string block = zip_vxsd(sd);
             VXSD back;
             if (unzip_vxsd(back, reinterpret_cast<const unsigned char*>(block.data()),
-                           static_cast<int32_t>(block.size())) != UNZIP_OK)
+                           static_cast<int32_t>(block.size())) != UNZIP_OK ||
+                !vxfuzz::sameValue(sd, back))
             {
                 std::abort();
             }

@@ -6,6 +6,7 @@
 #include "v4coloru.h"
 #include "v4math.h"
 #include "vxdatapacker.h"
+#include "vxfuzzcommon.h"
 #include "vxuuid.h"
 
 #include <cstddef>
@@ -96,6 +97,7 @@ void readAll(VXDataPacker& dp, uint8_t selector)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size == 0 || size > 8192)
     {
         return 0;

@@ -1,4 +1,5 @@
 // Feeds mip containers through the header read and a decode at the level the data allows.
+#include "vxfuzzcommon.h"
 #include "vximagedxt.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size == 0 || size > (1 << 20))
     {
         return 0;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the extra-parameter block decoders. The first byte picks the block by its type
 // code; the rest is the block. A block that reads must write bytes that read back and write again unchanged.
 #include "vxdatapacker.h"
+#include "vxfuzzcommon.h"
 #include "vxnetworkdata.h"
 
 #include <cstddef>
@@ -26,6 +27,7 @@ std::vector<uint8_t> packed(const VXNetworkData& block)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size < 1)
     {
         return 0;
@@ -53,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto copied = VXNetworkData::create(type);
     copied->copy(*again);
     if (packed(*copied) != first)
+    {
+        std::abort();
+    }
+    // Change detection compares blocks: equality must be reflexive and symmetric.
+    if (!(*block == *block) || !(*again == *copied) || !(*copied == *again))
     {
         std::abort();
     }

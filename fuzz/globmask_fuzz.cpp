@@ -2,6 +2,7 @@
 // iterator, over a small folder of names made once.
 #include "vxdiriterator.h"
 #include "vxerror.h"
+#include "vxfuzzcommon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,6 @@ std::string fixtureFolder()
     std::call_once(made,
                    []
                    {
-                       VXError::setDefaultLevel(VXError::LEVEL_NONE);
                        folder = (std::filesystem::temp_directory_path() /
                                  ("vx-globmask-" + std::to_string(static_cast<int>(::getpid()))))
                                     .string();
@@ -48,6 +48,7 @@ std::string fixtureFolder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     // Masks longer than any file name say nothing new.
     if (size > 512)
     {

@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the GLTF material's glTF JSON reader; a material it reads must write a document
 // that reads again.
+#include "vxfuzzcommon.h"
 #include "vxgltfmaterial.h"
 
 #include <cmath>
@@ -32,6 +33,7 @@ bool allFinite(const VXGLTFMaterial& m)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     VXGLTFMaterial m;
     std::string warning, error;

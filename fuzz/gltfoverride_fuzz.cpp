@@ -1,5 +1,6 @@
 // Feeds structured data read from arbitrary JSON text to the GLTF override reader; whatever it reads must
 // write back to the same override and lay over a material without harm.
+#include "vxfuzzcommon.h"
 #include "vxgltfmaterial.h"
 #include "vxsd.h"
 #include "vxsdjson.h"
@@ -11,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     VXSD sd;
     if (VxsdFromJsonText(std::string_view(reinterpret_cast<const char*>(data), size), sd) <= 0)
     {

@@ -1,4 +1,5 @@
 // Writes arbitrary bytes to a file and probes it as BMP, TGA, PNG and JPEG.
+#include "vxfuzzcommon.h"
 #include "vximagedimensionsinfo.h"
 #include "vximageformatted.h"
 
@@ -9,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size > (size_t(1) << 20))
     {
         return 0;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the JSON text reader; the text written for what it accepts must read back
 // to the same structure.
+#include "vxfuzzcommon.h"
 #include "vxsdjson.h"
 
 #include <cmath>
@@ -57,6 +58,7 @@ bool sameStructure(const VXSD& a, const VXSD& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     VXSD value;
     if (VxsdFromJsonText(text, value) <= 0)

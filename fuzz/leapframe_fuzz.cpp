@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes, in arrivals of varying size, to the child-program message reader.
+#include "vxfuzzcommon.h"
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size == 0)
     {
         return 0;

@@ -1,5 +1,6 @@
 // Fuzz target of the log-control file reader: any bytes are parsed, and a usable map is applied.
 #include "vxerrorcontrol.h"
+#include "vxfuzzcommon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,13 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []
-    {
-        // No recorders: the reader's warnings are decided and composed but written nowhere.
-        VXError::resetSettings();
-        return true;
-    }();
-    (void)quiet;
+    // No recorders: the reader's warnings are decided and composed but written nowhere.
+    vxfuzz::silenceLogging();
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
     LogControlFile::applyStream(stream);
     // Whatever was applied, a statement decides against it.

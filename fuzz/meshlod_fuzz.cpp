@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the mesh level-of-detail block decoder and checks what it accepts.
+#include "vxfuzzcommon.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size < 1 || size > (size_t(1) << 20))
     {
         return 0;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the notation reader, with and without a budget and through the front, and
 // checks that whatever reads is written back to text that reads to the same text again.
+#include "vxfuzzcommon.h"
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +20,7 @@ std::string notationOf(const VXSD& sd)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     {
         std::istringstream in(text);

@@ -1,4 +1,5 @@
 // Feeds arbitrary text as the distribution's os-release file and the kernel release to the system description.
+#include "vxfuzzcommon.h"
 #include "vxosinfo.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t split = text.find('\n');
     VXOSFacts facts;

@@ -2,6 +2,7 @@
 // packed data in both forms.
 #include "message_prehash.h"
 #include "vxdatapacker.h"
+#include "vxfuzzcommon.h"
 #include "vxmessagesystem.h"
 #include "vxmsgmessagedata.h"
 #include "vxpartdata.h"
@@ -15,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size > 4096)
     {
         return 0;

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the PNG codec: header parse and decode; what decodes must encode and decode again.
+#include "vxfuzzcommon.h"
 #include "vximagefuzzcommon.h"
 #include "vximagepng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     VXPointer<VXImageRaw> raw = vxfuzz::parseAndDecode(IMAGE_CODEC_PNG, data, size);
     if (raw)
     {

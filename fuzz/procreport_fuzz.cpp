@@ -1,4 +1,5 @@
 // Feeds arbitrary text as the kernel's memory and process status reports to the memory statistics.
+#include "vxfuzzcommon.h"
 #include "vxmemoryinfo.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     VXMemorySources sources;
     sources.mMemInfo = text;

@@ -1,8 +1,10 @@
 // Fuzzes filling parameter blocks from structured data and writing them back.
+#include "vxfuzzcommon.h"
 #include "vxsdparam.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace VXInitParam;
 
@@ -121,10 +123,14 @@ struct FuzzMode : ChoiceBlock<FuzzMode>
     Alternative<FuzzCell> cell{"cell"};
 };
 
+// Nested by name: an unnamed repeated block of its own type would take every value one level deeper, up to the
+// reader's depth limit, and each input would build and write a chain hundreds of blocks deep. The unnamed
+// repeated block is a cell instead.
 struct FuzzTree : Block<FuzzTree>
 {
     Optional<int32_t> leaf{"leaf"};
-    Repeated<FuzzTree> children;
+    Repeated<FuzzTree> children{"children"};
+    Repeated<FuzzCell> cells;
 };
 
 struct FuzzParams : Block<FuzzParams>
@@ -149,6 +155,7 @@ struct FuzzParams : Block<FuzzParams>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     ValueBuilder builder(data, size);
     const VXSD input = builder.value(0);
 
@@ -160,6 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VXSD written;
     parser.writeSD(written, params);
     VXSDParamAdapter<FuzzParams> again(written);
+    // What was written reads back to a block that writes the same value.
+    VXSD rewritten;
+    parser.writeSD(rewritten, again);
+    if (!vxfuzz::sameValue(written, rewritten))
+    {
+        std::abort();
+    }
 
     VXSD everything;
     parser.writeSD(everything, again, PredicateRule());

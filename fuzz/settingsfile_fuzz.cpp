@@ -1,6 +1,7 @@
 // Fuzz target: settings files (structured-data form and the older "version" form) loaded into a group.
 #include "vxcontrol.h"
 #include "vxerrorcontrol.h"
+#include "vxfuzzcommon.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = []
-    {
-        VXError::resetSettings();
-        VXError::setDefaultLevel(VXError::LEVEL_NONE);
-        return true;
-    }();
-    (void)quiet;
-
+    vxfuzz::silenceLogging();
     // The loader reads from a path, so the input goes through a private file.
     static const std::string path = "/tmp/settingsfile_fuzz_" + std::to_string(::getpid()) + ".xml";
     FILE* file = std::fopen(path.c_str(), "wb");

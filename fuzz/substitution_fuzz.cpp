@@ -1,4 +1,5 @@
 // Feeds arbitrary text (as translated strings arrive from files) to the bracket-key substitution.
+#include "vxfuzzcommon.h"
 #include "vxsd.h"
 #include "vxsubstitution.h"
 
@@ -9,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     static std::once_flag names;
     std::call_once(names, [] { VXDateTimeNames::init(false); });
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the texture-animation decoders: as the message variable and as a packed record.
 #include "message_prehash.h"
 #include "vxdatapacker.h"
+#include "vxfuzzcommon.h"
 #include "vxmessagesystem.h"
 #include "vxmsgmessagedata.h"
 #include "vxtemplatemessagereader.h"
@@ -14,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     if (size > 4096)
     {
         return 0;

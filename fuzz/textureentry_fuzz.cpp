@@ -3,6 +3,7 @@
 #include "message_prehash.h"
 #include "vxdatapacker.h"
 #include "vxerrorcontrol.h"
+#include "vxfuzzcommon.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagesystem.h"
 #include "vxmessagetemplate.h"
@@ -51,12 +52,7 @@ int32_t applyFromMessage(VXPrimitive& prim, const uint8_t* block, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []
-    {
-        VXError::setDefaultLevel(VXError::LEVEL_NONE);
-        return true;
-    }();
-    (void)quiet;
+    vxfuzz::silenceLogging();
     if (size < 1 || size > 16384)
     {
         return 0;

@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the URI splitter, the decoders, the query reader, the browser escaping and the
 // strict URI reader; the text form must come back unchanged and escaping must undo exactly.
+#include "vxfuzzcommon.h"
 #include "vxsd.h"
 #include "vxuri.h"
 #include "vxuriparser.h"
@@ -10,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const VXURI uri(text);
     // Only an empty scheme (a leading ":") is lost from the text form.

@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the UTF-8 decoder and the helpers built on it, checking their invariants.
+#include "vxfuzzcommon.h"
 #include "vxstring.h"
 #include "vxunicode.h"
 
@@ -21,6 +22,7 @@ void check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     const VXCodepointString decoded = vx_utf8_to_wstring(text);

@@ -1,4 +1,5 @@
 // Feeds arbitrary text to the identifier reader; whatever it accepts must print and read back the same.
+#include "vxfuzzcommon.h"
 #include "vxuuid.h"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     VXUUID id;
     const bool ok = id.set(text, false);

@@ -1,5 +1,6 @@
 // Builds volumes from arbitrary shape parameters: through the validating setters the geometry must stay finite
 // with indices inside their faces; stored raw (as structured data may arrive) it must still end without a crash.
+#include "vxfuzzcommon.h"
 #include "vxpointer.h"
 #include "vxvolume.h"
 
@@ -66,6 +67,7 @@ void checkFinite(const VXVolume& v)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     Reader in{data, size};
     const uint8_t mode = in.byte();
     const float detail = VXVolume::sDetailScales[mode & 3];

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the volume-parameter decoders, as a packed stream and as the fields of a message block;
-// whatever they accept must be finite and within the shape limits.
+// whatever they accept must be finite and within the shape limits, and must send and receive again unchanged.
 #include "message_prehash.h"
 #include "vxdatapacker.h"
+#include "vxfuzzcommon.h"
 #include "vxmessagesystem.h"
 #include "vxmsgmessagedata.h"
 #include "vxtemplatemessagereader.h"
@@ -48,6 +49,15 @@ void checkLimits(const VXVolumeParams& p)
     check(std::fabs(path.getSkew()) <= 0.95f && std::fabs(path.getRadiusOffset()) <= 1.f);
 }
 
+std::vector<uint8_t> wireOf(const VXVolumeParams& params)
+{
+    std::vector<uint8_t> wire(64);
+    VXDataPackerBinaryBuffer dp(wire.data(), static_cast<int32_t>(wire.size()));
+    check(VXVolumeMessage::packVolumeParams(&params, dp));
+    wire.resize(static_cast<size_t>(dp.getCurrentSize()));
+    return wire;
+}
+
 // The eighteen fields of an "ObjectData" block with their widths, in template order.
 struct Field
 {
@@ -67,12 +77,20 @@ const Field FIELDS[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     std::vector<uint8_t> bytes(data, data + size);
 
     VXDataPackerBinaryBuffer dp(bytes.data(), static_cast<int32_t>(bytes.size()));
     VXVolumeParams packed;
     VXVolumeMessage::unpackVolumeParams(&packed, dp);
     checkLimits(packed);
+    // Sent back and received again, the shape is the same shape: an unchanged object is never re-sent changed.
+    const std::vector<uint8_t> once = wireOf(packed);
+    std::vector<uint8_t> copy = once;
+    VXDataPackerBinaryBuffer back(copy.data(), static_cast<int32_t>(copy.size()));
+    VXVolumeParams again;
+    VXVolumeMessage::unpackVolumeParams(&again, back);
+    check(wireOf(again) == once);
 
     // The same bytes as a received block; missing bytes read as zeros, as a short packet decodes.
     static VXMessageSystem msg;

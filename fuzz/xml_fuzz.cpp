@@ -1,14 +1,41 @@
 // Feeds arbitrary bytes to the XML reader in both reading modes and through the front, and writes back
 // whatever reads.
+#include "vxfuzzcommon.h"
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "vxsdserialize.h"
 #include "vxsdserialize_xml.h"
 
+namespace
+{
+std::string toXML(const VXSD& sd, bool pretty)
+{
+    std::ostringstream out;
+    if (pretty)
+    {
+        VXSDSerialize::toPrettyXML(sd, out);
+    }
+    else
+    {
+        VXSDSerialize::toXML(sd, out);
+    }
+    return out.str();
+}
+
+bool readBack(const std::string& text, VXSD& sd)
+{
+    std::istringstream in(text);
+    VXSDXMLParser parser(false);
+    return parser.parse(in, sd, VXSDParser::BYTES_UNLIMITED) > 0;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceLogging();
     const std::string text(reinterpret_cast<const char*>(data), size);
     {
         std::istringstream in(text);
@@ -16,12 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VXSDXMLParser parser(false);
         if (parser.parse(in, sd, VXSDParser::BYTES_UNLIMITED) > 0)
         {
-            std::ostringstream out;
-            VXSDSerialize::toPrettyXML(sd, out);
-            std::istringstream again(out.str());
+            // What reads is written and must read again. One pass settles what the form keeps by design
+            // (dates to hundredths, carriage returns as line feeds); after it the value read back is the
+            // value written.
             VXSD back;
-            VXSDXMLParser second(false);
-            second.parse(again, back, VXSDParser::BYTES_UNLIMITED);
+            if (!readBack(toXML(sd, true), back))
+            {
+                std::abort();
+            }
+            VXSD last;
+            if (!readBack(toXML(back, false), last) || !vxfuzz::sameValue(back, last))
+            {
+                std::abort();
+            }
         }
         // A second document from the same stream.
         parser.reset();

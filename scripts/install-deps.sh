@@ -19,7 +19,7 @@ packages=(
   # terrain patch transform reference
   libfftw3-dev
   # independent peers the tests compare against
-  xxhash imagemagick libopenjp2-tools python3-numpy python3-websockets
+  xxhash imagemagick libopenjp2-tools python3-numpy python3-websockets libxml2-utils
   dante-server microsocks nginx-light nghttp2-server nghttp2-client tinyproxy
   # a display for the program where there is none
   xvfb xauth

@@ -793,6 +793,9 @@ class Grid:
         return out
 
     def _event_from_json(self, item):
+        if "raw" in item:
+            # The whole event as given, so that a client can be shown malformed ones.
+            return sd.from_json(item["raw"])
         name = item.get("message")
         if not isinstance(name, str) or not name:
             raise ValueError("an event needs a message name")

@@ -8,6 +8,7 @@
 
 #include <apr_time.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <iomanip>
@@ -21,16 +22,25 @@ namespace
 {
 constexpr double USEC_PER_SEC = 1000000.0;
 
-// Microseconds of the seconds, truncated toward zero; false when they do not fit the 64-bit count.
+// Microseconds of the seconds, truncated toward zero; false when they do not fit the 64-bit count. The whole
+// seconds and the fraction are scaled apart: their product as one double stops being exact past about the
+// year 20,000, and a whole second would then read as 4.999936 seconds.
 bool toMicroseconds(double seconds, apr_time_t& usec)
 {
-    const double scaled = std::trunc(seconds * USEC_PER_SEC);
-    // 2^63 is exactly representable; anything at or beyond it (or NaN) does not convert.
-    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0))
+    // NaN fails both comparisons; the bounds keep the whole seconds well inside the 128-bit sum below.
+    if (!(seconds > -1e16 && seconds < 1e16))
     {
         return false;
     }
-    usec = static_cast<apr_time_t>(scaled);
+    const double whole = std::trunc(seconds);
+    const double fraction = seconds - whole; // exact: both lie in the same binade or the fraction is smaller
+    const __int128 total = static_cast<__int128>(static_cast<int64_t>(whole)) * 1000000 +
+                           static_cast<int64_t>(std::trunc(fraction * USEC_PER_SEC));
+    if (total < static_cast<__int128>(INT64_MIN) || total > static_cast<__int128>(INT64_MAX))
+    {
+        return false;
+    }
+    usec = static_cast<apr_time_t>(total);
     return true;
 }
 
@@ -42,6 +52,35 @@ bool explodeUtc(double seconds, apr_time_exp_t& exploded)
         return false;
     }
     return apr_time_exp_gmt(&exploded, usec) == APR_SUCCESS;
+}
+
+// The calendar fields and hundredths (-1: no fraction) the text form writes for a date. Reading that text
+// back gives a double within half a unit in the last place of what was written, on either side, so the
+// hundredths allow two units of slack: the date read back writes the same text again instead of losing a
+// hundredth at each write and read where the double holds few fraction bits (far dates) or the fraction's
+// nearest double lies just below the hundredth (0.29).
+bool textFields(double seconds, apr_time_exp_t& exploded, int& hundredths)
+{
+    if (!std::isfinite(seconds))
+    {
+        return false;
+    }
+    double whole = std::floor(seconds);
+    const double fraction = seconds - whole;
+    const double magnitude = std::fabs(seconds);
+    const double slack = std::max(2.0 * (std::nextafter(magnitude, INFINITY) - magnitude), 1e-9);
+    hundredths = -1;
+    // Fractions under a microsecond write no fraction, as the microsecond fields would show.
+    if (fraction > 0.0 && (fraction + slack) * USEC_PER_SEC >= 1.0)
+    {
+        hundredths = static_cast<int>(std::floor((fraction + slack) * 100.0));
+        if (hundredths >= 100)
+        {
+            whole += 1.0;
+            hundredths = -1;
+        }
+    }
+    return explodeUtc(whole, exploded);
 }
 
 // The calendar rule of the runtime (proleptic Gregorian, days and times carry over), checked first in 128-bit
@@ -81,7 +120,8 @@ bool calendarToSeconds(int year, int month, int day, int hour, int minute, int s
     {
         return false;
     }
-    seconds = static_cast<double>(usec) / USEC_PER_SEC;
+    // Split before converting: the microsecond count as one double is not exact past about the year 2255.
+    seconds = static_cast<double>(usec / 1000000) + static_cast<double>(usec % 1000000) / USEC_PER_SEC;
     return true;
 }
 
@@ -118,7 +158,8 @@ std::string VXDate::asString() const
 void VXDate::toStream(std::ostream& out) const
 {
     apr_time_exp_t exploded = {};
-    if (!explodeUtc(mSecondsSinceEpoch, exploded))
+    int hundredths = -1;
+    if (!textFields(mSecondsSinceEpoch, exploded, hundredths))
     {
         out << "1970-01-01T00:00:00Z";
         return;
@@ -127,9 +168,9 @@ void VXDate::toStream(std::ostream& out) const
     out << std::setw(4) << (exploded.tm_year + 1900) << "-" << std::setw(2) << (exploded.tm_mon + 1) << "-"
         << std::setw(2) << exploded.tm_mday << "T" << std::setw(2) << exploded.tm_hour << ":" << std::setw(2)
         << exploded.tm_min << ":" << std::setw(2) << exploded.tm_sec;
-    if (exploded.tm_usec > 0)
+    if (hundredths >= 0)
     {
-        out << "." << std::setw(2) << static_cast<int>(exploded.tm_usec / 10000.0);
+        out << "." << std::setw(2) << hundredths;
     }
     out << "Z";
     out << std::setfill(' ');

@@ -3,6 +3,7 @@
 #include "vximagej2coj.h"
 
 #include "vxerror.h"
+#include "vxj2cstreamcheck.h"
 #include "vxstring.h"
 
 #include <openjpeg.h>
@@ -254,6 +255,13 @@ std::string VXImageJ2COJ::findComment(const uint8_t* data, int32_t size)
 bool VXImageJ2COJ::readMetadata(VXImageJ2C& base)
 {
     VXImageDataLock lock(&base);
+    // The library allocates for what the main header declares before anything else is checked.
+    VXJ2CStreamCheck check;
+    if (!check.readMainHeader(base.getData(), size_t(std::max(base.getDataSize(), 0))))
+    {
+        base.recordLastError(check.error());
+        return false;
+    }
     DecodeRecord record(base.getData(), OPJ_SIZE_T(std::max(base.getDataSize(), 0)));
     if (!record.memory.data || !record.open() || !record.readHeader())
     {
@@ -304,11 +312,20 @@ bool VXImageJ2COJ::decodeImpl(VXImageJ2C& base, VXImageRaw& rawImage, float, int
     {
         usable = std::min<OPJ_SIZE_T>(usable, OPJ_SIZE_T(base.getMaxBytes()));
     }
-    DecodeRecord record(base.getData(), usable);
+    // The library is handed only what it reads safely: tile-part lengths bounded by the data present, and no
+    // packet of a dropped resolution reaching past its tile's data.
+    const int32_t discard = std::clamp<int32_t>(base.getDiscardLevel(), 0, 31);
+    VXJ2CStreamCheck check;
+    const bool checked = check.readMainHeader(base.getData(), usable) && check.prepare(uint32_t(discard));
+    if (!checked)
+    {
+        VX_WARNS() << "JPEG 2000 codestream refused: " << check.error() << VX_ENDL;
+        base.recordLastError(check.error());
+    }
+    DecodeRecord record(checked ? const_cast<uint8_t*>(check.data()) : nullptr, checked ? check.size() : 0);
     bool decoded = false;
     if (record.memory.data && record.open())
     {
-        const int32_t discard = std::clamp<int32_t>(base.getDiscardLevel(), 0, 31);
         opj_set_decoded_resolution_factor(record.codec, OPJ_UINT32(discard));
         if (record.readHeader())
         {
@@ -335,6 +352,11 @@ bool VXImageJ2COJ::decodeImpl(VXImageJ2C& base, VXImageRaw& rawImage, float, int
     const int32_t headerComponents = image ? int32_t(image->numcomps) : 0;
     const int32_t channels = std::max(0, std::min(headerComponents - firstChannel, maxChannelCount));
 
+    // A component the library left empty (a tile-part it gave up on) is a failed decode, not a 0 x 0 image.
+    if (decoded && (image->comps[0].w == 0 || image->comps[0].h == 0))
+    {
+        decoded = false;
+    }
     if (decoded && channels > 0 && firstChannel >= 0)
     {
         const opj_image_comp_t& first = image->comps[0];
@@ -374,7 +396,7 @@ bool VXImageJ2COJ::decodeImpl(VXImageJ2C& base, VXImageRaw& rawImage, float, int
     }
     else
     {
-        if (channels != rawImage.getComponents() && channels > 0)
+        if (channels != rawImage.getComponents() && channels > 0 && rawImage.getWidth() > 0 && rawImage.getHeight() > 0)
         {
             rawImage.reshape(rawImage.getWidth(), rawImage.getHeight(), channels);
         }

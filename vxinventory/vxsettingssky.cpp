@@ -156,6 +156,16 @@ VXColor3 lerpColor(const VXColor3& a, const VXColor3& b, float t)
     return VXColor3(std::lerp(a.r, b.r, t), std::lerp(a.g, b.g, t), std::lerp(a.b, b.b, t));
 }
 
+float lerpValue(float a, float b, float t)
+{
+    return std::lerp(a, b, t);
+}
+
+VXColor3 lerpValue(const VXColor3& a, const VXColor3& b, float t)
+{
+    return lerpColor(a, b, t);
+}
+
 VXVector3 normalizedOrZero(VXVector3 v)
 {
     const float length = v.length();
@@ -810,59 +820,37 @@ void VXSettingsSky::blend(const VXSettingsBase::ptr_t& end, double blendf)
         mLegacyAmbient = false;
     }
 
-    auto legacyScalar = [&](float& value, bool& flag, float other_value, bool other_flag, float dflt)
+    // A value of the older haze model that only one of the two skies has blends from or to its load default.
+    auto legacyValue = [&](auto& value, bool& flag, const auto& other_value, bool other_flag, const auto& dflt)
     {
         if (other_flag && flag)
         {
-            value = std::lerp(value, other_value, f);
+            value = lerpValue(value, other_value, f);
         }
         else if (other_flag)
         {
-            value = std::lerp(dflt, other_value, f);
+            value = lerpValue(dflt, other_value, f);
             flag = true;
         }
         else
         {
-            value = std::lerp(value, flag ? dflt : other_value, f);
+            value = lerpValue(value, flag ? dflt : other_value, f);
         }
         mLegacyHaze = mLegacyHaze || flag;
     };
-    legacyScalar(mHazeHorizon, mLegacyHazeHorizon, other->mHazeHorizon, other->mLegacyHazeHorizon,
-                 DEFAULT_HAZE_HORIZON);
-    legacyScalar(mHazeDensity, mLegacyHazeDensity, other->mHazeDensity, other->mLegacyHazeDensity,
-                 DEFAULT_HAZE_DENSITY);
-    legacyScalar(mDistanceMultiplier, mLegacyDistanceMultiplier, other->mDistanceMultiplier,
-                 other->mLegacyDistanceMultiplier, DEFAULT_DISTANCE_MULTIPLIER);
-    legacyScalar(mDensityMultiplier, mLegacyDensityMultiplier, other->mDensityMultiplier,
-                 other->mLegacyDensityMultiplier, DEFAULT_DENSITY_MULTIPLIER);
-
-    auto legacyColour = [&](VXColor3& value, bool& flag, const VXColor3& other_value, bool other_flag,
-                            const VXColor3& dflt)
-    {
-        if (other_flag && flag)
-        {
-            value = lerpColor(value, other_value, f);
-        }
-        else if (other_flag)
-        {
-            value = lerpColor(dflt, other_value, f);
-            flag = true;
-        }
-        else if (flag)
-        {
-            value = lerpColor(value, dflt, f);
-        }
-        else
-        {
-            value = lerpColor(value, other_value, f);
-        }
-        mLegacyHaze = mLegacyHaze || flag;
-    };
-    legacyColour(mAmbientColor, mLegacyAmbient, other->mAmbientColor, other->mLegacyAmbient, DEFAULT_AMBIENT);
-    legacyColour(mBlueHorizon, mLegacyBlueHorizon, other->mBlueHorizon, other->mLegacyBlueHorizon,
-                 DEFAULT_BLUE_HORIZON);
-    legacyColour(mBlueDensity, mLegacyBlueDensity, other->mBlueDensity, other->mLegacyBlueDensity,
-                 DEFAULT_BLUE_DENSITY);
+    legacyValue(mHazeHorizon, mLegacyHazeHorizon, other->mHazeHorizon, other->mLegacyHazeHorizon,
+                DEFAULT_HAZE_HORIZON);
+    legacyValue(mHazeDensity, mLegacyHazeDensity, other->mHazeDensity, other->mLegacyHazeDensity,
+                DEFAULT_HAZE_DENSITY);
+    legacyValue(mDistanceMultiplier, mLegacyDistanceMultiplier, other->mDistanceMultiplier,
+                other->mLegacyDistanceMultiplier, DEFAULT_DISTANCE_MULTIPLIER);
+    legacyValue(mDensityMultiplier, mLegacyDensityMultiplier, other->mDensityMultiplier,
+                other->mLegacyDensityMultiplier, DEFAULT_DENSITY_MULTIPLIER);
+    legacyValue(mAmbientColor, mLegacyAmbient, other->mAmbientColor, other->mLegacyAmbient, DEFAULT_AMBIENT);
+    legacyValue(mBlueHorizon, mLegacyBlueHorizon, other->mBlueHorizon, other->mLegacyBlueHorizon,
+                DEFAULT_BLUE_HORIZON);
+    legacyValue(mBlueDensity, mLegacyBlueDensity, other->mBlueDensity, other->mLegacyBlueDensity,
+                DEFAULT_BLUE_DENSITY);
 
     const parammapping_t& defaults = other->getParameterMap();
     mAbsorptionConfig = interpolateSDValue(SETTING_ABSORPTION_CONFIG, mAbsorptionConfig, other->mAbsorptionConfig,

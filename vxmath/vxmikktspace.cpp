@@ -448,7 +448,39 @@ private:
         }
     }
 
-    TSpace evalTSpace(const int* faces, size_t count, int vertex) const
+    // The angle of a face at one of its corners, measured in the tangent plane of the normal n.
+    float cornerAngle(int f, int vertex, Vec3 n) const
+    {
+        const int i = cornerOf(f, vertex);
+        const int i2 = mWelded[3 * f + (i < 2 ? i + 1 : 0)];
+        const int i1 = mWelded[3 * f + i];
+        const int i0 = mWelded[3 * f + (i > 0 ? i - 1 : 2)];
+        const Vec3 p0 = position(i0), p1 = position(i1), p2 = position(i2);
+        const Vec3 v1 = normalizeIfNotZero(project(p0 - p1, n));
+        const Vec3 v2 = normalizeIfNotZero(project(p2 - p1, n));
+        const float cosine = std::clamp(dot(v1, v2), -1.f, 1.f);
+        return std::acos(cosine);
+    }
+
+    // Per face of the current group: its derivatives projected into the vertex's tangent plane, and its
+    // angle at the vertex (faces without usable derivatives take no part in averages and have none).
+    void prepareGroup(const Group& group, const int* faces, size_t face_count)
+    {
+        const Vec3 n = normal(group.vertexRepresentative);
+        mProjected.clear();
+        mAngles.clear();
+        for (size_t fi = 0; fi < face_count; ++fi)
+        {
+            const TriInfo& info = mTriangles[faces[fi]];
+            mProjected.push_back({normalizeIfNotZero(project(info.os, n)), normalizeIfNotZero(project(info.ot, n))});
+            mAngles.push_back((info.flags & GROUP_WITH_ANY) ? 0.f
+                                                            : cornerAngle(faces[fi], group.vertexRepresentative, n));
+        }
+    }
+
+    // The angle-weighted average of the members' tangent spaces; `members` are positions in the current
+    // group, in the order of their triangles.
+    TSpace evalTSpace(const int* faces, const int* members, size_t count) const
     {
         TSpace res;
         res.os = {};
@@ -456,26 +488,17 @@ private:
         res.magS = 0.f;
         res.magT = 0.f;
         float angle_sum = 0.f;
-        for (size_t fi = 0; fi < count; ++fi)
+        for (size_t m = 0; m < count; ++m)
         {
-            const int f = faces[fi];
-            const TriInfo& info = mTriangles[f];
+            const size_t fi = size_t(members[m]);
+            const TriInfo& info = mTriangles[faces[fi]];
             if (info.flags & GROUP_WITH_ANY)
             {
                 continue;
             }
-            const int i = cornerOf(f, vertex);
-            const Vec3 n = normal(vertex);
-            const Vec3 os = normalizeIfNotZero(project(info.os, n));
-            const Vec3 ot = normalizeIfNotZero(project(info.ot, n));
-            const int i2 = mWelded[3 * f + (i < 2 ? i + 1 : 0)];
-            const int i1 = mWelded[3 * f + i];
-            const int i0 = mWelded[3 * f + (i > 0 ? i - 1 : 2)];
-            const Vec3 p0 = position(i0), p1 = position(i1), p2 = position(i2);
-            const Vec3 v1 = normalizeIfNotZero(project(p0 - p1, n));
-            const Vec3 v2 = normalizeIfNotZero(project(p2 - p1, n));
-            const float cosine = std::clamp(dot(v1, v2), -1.f, 1.f);
-            const float angle = std::acos(cosine);
+            const Vec3 os = mProjected[fi].first;
+            const Vec3 ot = mProjected[fi].second;
+            const float angle = mAngles[fi];
             res.os = res.os + angle * os;
             res.ot = res.ot + angle * ot;
             res.magS += angle * info.magS;
@@ -490,6 +513,19 @@ private:
             res.magT /= angle_sum;
         }
         return res;
+    }
+
+    // The corner of a face that belongs to group g, or -1.
+    static int cornerInGroup(const TriInfo& info, size_t g)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (info.groups[k] == int(g))
+            {
+                return k;
+            }
+        }
+        return -1;
     }
 
     static TSpace average(const TSpace& a, const TSpace& b)
@@ -535,8 +571,7 @@ private:
     // The usual case, a group of at most 64 faces: the faces compatible with each face are a bit mask over
     // the group, filled from one pass over the pairs, and subgroups are told apart by their masks. Member
     // lists are built, in triangle order, only for new subgroups.
-    void generateSmallGroup(size_t g, const int* faces, size_t face_count,
-                            const std::vector<std::pair<Vec3, Vec3>>& projected)
+    void generateSmallGroup(size_t g, const int* faces, size_t face_count)
     {
         uint64_t compatible_with[64];
         for (size_t fi = 0; fi < face_count; ++fi)
@@ -548,7 +583,7 @@ private:
             const TriInfo& a = mTriangles[faces[fi]];
             for (size_t ti = fi + 1; ti < face_count; ++ti)
             {
-                if (compatible(a, mTriangles[faces[ti]], projected[fi], projected[ti]))
+                if (compatible(a, mTriangles[faces[ti]], mProjected[fi], mProjected[ti]))
                 {
                     compatible_with[fi] |= uint64_t(1) << ti;
                     compatible_with[ti] |= uint64_t(1) << fi;
@@ -557,22 +592,13 @@ private:
         }
         const Group& group = mGroups[g];
         uint64_t subgroup_masks[64];
-        TSpace subgroup_spaces[64];
+        TSpace* subgroup_spaces = mSmallSpaces;
         size_t subgroups = 0;
         int members[64];
         for (size_t fi = 0; fi < face_count; ++fi)
         {
             const int f = faces[fi];
-            const TriInfo& info = mTriangles[f];
-            int index = -1;
-            for (int k = 0; k < 3; ++k)
-            {
-                if (info.groups[k] == int(g))
-                {
-                    index = k;
-                    break;
-                }
-            }
+            const int index = cornerInGroup(mTriangles[f], g);
             if (index < 0)
             {
                 continue;
@@ -590,12 +616,12 @@ private:
                 {
                     if (mask & (uint64_t(1) << ti))
                     {
-                        members[count++] = faces[ti];
+                        members[count++] = int(ti);
                     }
                 }
-                std::sort(members, members + count);
+                std::sort(members, members + count, [faces](int a, int b) { return faces[a] < faces[b]; });
                 subgroup_masks[subgroups] = mask;
-                subgroup_spaces[subgroups] = evalTSpace(members, count, group.vertexRepresentative);
+                subgroup_spaces[subgroups] = evalTSpace(faces, members, count);
                 ++subgroups;
             }
             storeSpace(f, index, subgroup_spaces[l], group.orientPreserving);
@@ -605,47 +631,31 @@ private:
     void generateTSpaces()
     {
         mTSpaces.assign(mPositions.size(), TSpace{});
-        // Subgroups of the current group: member lists stored one after another, with their spaces.
+        // Subgroups of a large group: member lists (positions in the group, in triangle order) stored one
+        // after another, with their spaces.
         std::vector<int> subgroup_members;
         std::vector<std::pair<size_t, size_t>> subgroups;
         std::vector<TSpace> subgroup_spaces;
         std::vector<int> members;
-        std::vector<std::pair<Vec3, Vec3>> projected;
         for (size_t g = 0; g < mGroups.size(); ++g)
         {
             const Group& group = mGroups[g];
             const int* faces = mGroupFaces.data() + group.facesBegin;
             const size_t face_count = size_t(group.facesEnd - group.facesBegin);
+            prepareGroup(group, faces, face_count);
+            if (face_count <= 64)
+            {
+                generateSmallGroup(g, faces, face_count);
+                continue;
+            }
             subgroup_members.clear();
             subgroups.clear();
             subgroup_spaces.clear();
-            const Vec3 n = normal(group.vertexRepresentative);
-            // Each face's derivatives projected into the vertex's tangent plane, once per group.
-            projected.clear();
-            for (size_t fi = 0; fi < face_count; ++fi)
-            {
-                const int t = faces[fi];
-                projected.push_back({normalizeIfNotZero(project(mTriangles[t].os, n)),
-                                     normalizeIfNotZero(project(mTriangles[t].ot, n))});
-            }
-            if (face_count <= 64)
-            {
-                generateSmallGroup(g, faces, face_count, projected);
-                continue;
-            }
             for (size_t fi = 0; fi < face_count; ++fi)
             {
                 const int f = faces[fi];
                 const TriInfo& info = mTriangles[f];
-                int index = -1;
-                for (int k = 0; k < 3; ++k)
-                {
-                    if (info.groups[k] == int(g))
-                    {
-                        index = k;
-                        break;
-                    }
-                }
+                const int index = cornerInGroup(info, g);
                 if (index < 0)
                 {
                     continue;
@@ -653,17 +663,17 @@ private:
                 members.clear();
                 for (size_t ti = 0; ti < face_count; ++ti)
                 {
-                    const int t = faces[ti];
-                    if (compatible(info, mTriangles[t], projected[fi], projected[ti]))
+                    if (compatible(info, mTriangles[faces[ti]], mProjected[fi], mProjected[ti]))
                     {
-                        members.push_back(t);
+                        members.push_back(int(ti));
                     }
                 }
-                std::sort(members.begin(), members.end());
+                std::sort(members.begin(), members.end(), [faces](int a, int b) { return faces[a] < faces[b]; });
                 size_t l = 0;
                 while (l < subgroups.size() &&
                        !(subgroups[l].second == members.size() &&
-                         std::equal(members.begin(), members.end(), subgroup_members.begin() + std::ptrdiff_t(subgroups[l].first))))
+                         std::equal(members.begin(), members.end(),
+                                    subgroup_members.begin() + std::ptrdiff_t(subgroups[l].first))))
                 {
                     ++l;
                 }
@@ -671,7 +681,7 @@ private:
                 {
                     subgroups.emplace_back(subgroup_members.size(), members.size());
                     subgroup_members.insert(subgroup_members.end(), members.begin(), members.end());
-                    subgroup_spaces.push_back(evalTSpace(members.data(), members.size(), group.vertexRepresentative));
+                    subgroup_spaces.push_back(evalTSpace(faces, members.data(), members.size()));
                 }
                 storeSpace(f, index, subgroup_spaces[l], group.orientPreserving);
             }
@@ -746,6 +756,9 @@ private:
     std::vector<Group> mGroups;
     std::vector<int> mGroupFaces;
     std::vector<int> mPending;
+    TSpace mSmallSpaces[64];
+    std::vector<std::pair<Vec3, Vec3>> mProjected;
+    std::vector<float> mAngles;
     std::vector<TSpace> mTSpaces;
 };
 } // namespace

@@ -41,10 +41,19 @@ bool limitParamWithTolerance(float& value, float lo, float hi, float tolerance =
     return true;
 }
 
-// Five decimals, truncated toward zero (done in floating point so that no value can overflow an integer).
+// Five decimals, truncated toward zero (done in floating point so that no value can overflow an integer). The
+// float nearest a five-decimal value often lies just below it; one unit in the last place of slack keeps such a
+// value where it is, instead of dropping it by a step each time it is stored again (and re-sent changed).
 float truncateParamFiveDecimals(float value)
 {
-    return std::trunc(value * 100000.f) / 100000.f;
+    if (!std::isfinite(value))
+    {
+        return value;
+    }
+    const float magnitude = std::fabs(value);
+    const double slack = static_cast<double>(std::nextafter(magnitude, INFINITY)) - magnitude;
+    const double scaled = std::trunc((static_cast<double>(magnitude) + slack) * 100000.0);
+    return static_cast<float>(std::copysign(scaled / 100000.0, static_cast<double>(value)));
 }
 
 template <class T>

@@ -258,7 +258,8 @@ void VXCircuitData::recordReliableReceived(uint32_t id, uint64_t usecs)
     mRecentReliable[id] = usecs;
     if (mRecentReliable.size() > MAX_RECENT_RELIABLE)
     {
-        mRecentReliable.erase(mRecentReliable.begin());
+        // The oldest quarter at once: the sorted vector then shifts once per many packets, not once per packet.
+        mRecentReliable.erase(mRecentReliable.begin(), mRecentReliable.begin() + MAX_RECENT_RELIABLE / 4);
     }
 }
 

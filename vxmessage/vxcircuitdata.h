@@ -83,7 +83,7 @@ public:
     void clearDuplicateList(uint32_t oldestUnacked);
     // Records a reliable id received at the given time (microseconds).
     // A peer that never sends its oldest unacknowledged id would let the list grow without end: past its bound the
-    // oldest entry goes.
+    // oldest quarter goes.
     void recordReliableReceived(uint32_t id, uint64_t usecs);
     static constexpr size_t MAX_RECENT_RELIABLE = 65536;
 

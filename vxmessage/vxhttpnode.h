@@ -140,3 +140,18 @@ public:
 private:
     ThisNodeFactory mFactory;
 };
+
+// A node that hands posts to a service object of its own, for every name of a wildcard segment.
+template <class Service>
+class VXHTTPNodeAdapter : public VXHTTPNode
+{
+public:
+    void post(ResponsePtr response, const VXSD& context, const VXSD& input) const override
+    {
+        mService.post(response, context, input);
+    }
+    bool validate(const std::string&, VXSD&) const override { return true; }
+
+private:
+    Service mService;
+};

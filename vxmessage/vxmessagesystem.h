@@ -17,6 +17,7 @@
 
 #include "vxcircuit.h"
 #include "vxhost.h"
+#include "vxhttpnode.h"
 #include "vxmessagetemplate.h"
 #include "vxnet.h"
 #include "vxpacketring.h"
@@ -29,6 +30,7 @@
 class VXMessageBuilder;
 class VXMessageReader;
 class VXMessageReaderLock;
+class VXPumpIO;
 class VXQuaternion;
 class VXSD;
 class VXSDMessageBuilder;
@@ -93,6 +95,11 @@ public:
 
     // Template bytes carried in a structured-data message (body "binary-template-data").
     void dispatchTemplate(const std::string& msgName, const VXSD& message);
+    void dispatchTemplate(const std::string& msgName, const VXSD& message, VXPointer<VXHTTPNode::Response> response);
+    // Delivers a structured-data message ({"sender", "body"}) by name through the local node tree, whose message
+    // bridge hands it to the handler a UDP message of that name would reach.
+    void dispatch(const std::string& msgName, const VXSD& message);
+    void dispatch(const std::string& msgName, const VXSD& message, VXPointer<VXHTTPNode::Response> response);
 
     // ---- The message being built and the message being handled --------------------------------------------------
     void clearMessage();
@@ -228,17 +235,13 @@ public:
     float getPacketRingLoad() const;
     void setDropPercentage(float percentage) { mDropPercentage = percentage; }
     void dropPackets(uint32_t count) { mPacketsToDrop += count; }
-    // The SOCKS 5 UDP relay: while a valid relay host is set, datagrams travel wrapped to and from it.
-    static void setUdpRelayHost(const VXHost& relay);
-    static const VXHost& getUdpRelayHost();
-    static bool isUdpRelayEnabled();
     const VXPacketRing& getPriorityQueue() const { return mPacketRing[0]; }
     const VXPacketRing& getOrdinaryQueue() const { return mPacketRing[1]; }
 
     // The receive loop: one handled message per call, or none waiting.
     bool checkMessages(VXMessageReaderLock& lock, int64_t frameCount = 0);
-    // When no UDP message was handled, gives the pump one pass and reports whether it delivered a message.
-    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, const std::function<void()>& pumpPass);
+    // When no UDP message was handled, gives the HTTP pump one pass and reports whether it delivered a message.
+    bool checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, VXPumpIO* httpPump);
     // Expands a zero-coded packet into the expansion buffer; the on-wire length when it was coded, else 0.
     int32_t zeroCodeExpand(uint8_t** data, int32_t* dataSize);
     // Once per frame: transfers, watchdog and pings, resends, owed acknowledgements, denials, count dumps.
@@ -350,6 +353,7 @@ public:
 
 private:
     friend class VXMessageReaderLock;
+    friend class VXMessageHandlerBridge;
 
     static const char* intern(const char* name);
 

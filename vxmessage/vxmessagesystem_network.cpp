@@ -5,6 +5,8 @@
 #include "message_prehash.h"
 #include "vxerror.h"
 #include "vxmessagestringtable.h"
+#include "vxproxy.h"
+#include "vxpumpio.h"
 #include "vxmessagetemplate.h"
 #include "vxrand.h"
 #include "vxtemplatemessagebuilder.h"
@@ -19,7 +21,6 @@
 
 namespace
 {
-VXHost sUdpRelayHost;
 
 constexpr uint8_t VX_RELIABLE_FLAG = 0x40;
 constexpr uint8_t VX_RESENT_FLAG = 0x20;
@@ -32,12 +33,20 @@ uint32_t read_u32_be(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// The sender named in a SOCKS 5 UDP request header.
-VXHost socks_sender(const uint8_t* header)
+// A datagram read from the relay: its payload and the peer it came from, or false when it did not come from the
+// relay or is no whole SOCKS 5 UDP datagram.
+bool unwrap_from_relay(const uint8_t* data, int32_t size, VXHost& sender, const uint8_t*& payload, int32_t& length)
 {
-    uint32_t ip;
-    memcpy(&ip, header + 4, 4);
-    return VXHost(ip, (uint32_t(header[8]) << 8) | uint32_t(header[9]));
+    VXSocks5Datagram datagram;
+    if (size <= SOCKS_HEADER_SIZE ||
+        !VXProxy::getInstance()->unwrapUdpDatagram(data, size_t(size), get_last_sender(), datagram))
+    {
+        return false;
+    }
+    sender = VXHost(datagram.address, datagram.port);
+    payload = datagram.payload;
+    length = int32_t(datagram.size);
+    return true;
 }
 } // namespace
 
@@ -65,21 +74,6 @@ void VXMessageSystem::initNetwork(int32_t port, float heartbeatInterval, float c
     mRunTimer.reset();
 }
 
-void VXMessageSystem::setUdpRelayHost(const VXHost& relay)
-{
-    sUdpRelayHost = relay;
-}
-
-const VXHost& VXMessageSystem::getUdpRelayHost()
-{
-    return sUdpRelayHost;
-}
-
-bool VXMessageSystem::isUdpRelayEnabled()
-{
-    return sUdpRelayHost.isValid();
-}
-
 // ---- Packet intake ----
 
 bool VXMessageSystem::shouldDropPacket()
@@ -103,20 +97,22 @@ int32_t VXMessageSystem::bufferInboundPacket()
     packet.init(nullptr, 0, VXHost());
     packet.setSequenceChecked(false);
     int32_t result;
-    if (isUdpRelayEnabled())
+    if (VXProxy::isUdpRelayEnabled())
     {
         int32_t size = receive_packet(mSocket.mFd, reinterpret_cast<char*>(mProxyBuffer));
         if (size > 0)
         {
             mSocketBytesIn += uint32_t(size);
         }
-        if (size <= SOCKS_HEADER_SIZE)
+        VXHost sender;
+        const uint8_t* payload = nullptr;
+        int32_t length = 0;
+        if (!unwrap_from_relay(mProxyBuffer, size, sender, payload, length))
         {
             return 0;
         }
-        packet.init(reinterpret_cast<const char*>(mProxyBuffer + SOCKS_HEADER_SIZE), size - SOCKS_HEADER_SIZE,
-                    socks_sender(mProxyBuffer));
-        result = size - SOCKS_HEADER_SIZE;
+        packet.init(reinterpret_cast<const char*>(payload), length, sender);
+        result = length;
     }
     else
     {
@@ -208,20 +204,23 @@ int32_t VXMessageSystem::readNextPacket(uint8_t* buffer, bool& sequenceChecked)
 
     bool drop = shouldDropPacket();
     int32_t size;
-    if (isUdpRelayEnabled())
+    if (VXProxy::isUdpRelayEnabled())
     {
         size = receive_packet(mSocket.mFd, reinterpret_cast<char*>(mProxyBuffer));
         if (size > 0)
         {
             mSocketBytesIn += uint32_t(size);
         }
-        if (size <= SOCKS_HEADER_SIZE || drop)
+        VXHost sender;
+        const uint8_t* payload = nullptr;
+        int32_t length = 0;
+        if (drop || !unwrap_from_relay(mProxyBuffer, size, sender, payload, length))
         {
             return 0;
         }
-        size -= SOCKS_HEADER_SIZE;
-        memcpy(buffer, mProxyBuffer + SOCKS_HEADER_SIZE, size_t(size));
-        mLastSender = socks_sender(mProxyBuffer);
+        memcpy(buffer, payload, size_t(length));
+        size = length;
+        mLastSender = sender;
     }
     else
     {
@@ -244,24 +243,16 @@ int32_t VXMessageSystem::readNextPacket(uint8_t* buffer, bool& sequenceChecked)
 bool VXMessageSystem::sendDatagram(const uint8_t* data, int32_t size, const VXHost& host)
 {
     mSocketBytesOut += uint32_t(size);
-    if (isUdpRelayEnabled())
+    if (VXProxy::isUdpRelayEnabled())
     {
-        if (size > NET_BUFFER_SIZE)
+        VXProxy* proxy = VXProxy::getInstance();
+        size_t wrapped = proxy->wrapUdpDatagram(data, size_t(size), host, mProxyBuffer, sizeof(mProxyBuffer));
+        if (!wrapped)
         {
             return false;
         }
-        uint8_t* out = mProxyBuffer;
-        out[0] = 0;
-        out[1] = 0;
-        out[2] = 0;
-        out[3] = 1;
-        uint32_t ip = host.getAddress();
-        memcpy(out + 4, &ip, 4);
-        out[8] = uint8_t(host.getPort() >> 8);
-        out[9] = uint8_t(host.getPort());
-        memcpy(out + SOCKS_HEADER_SIZE, data, size_t(size));
-        const VXHost& relay = getUdpRelayHost();
-        return send_packet(mSocket.mFd, reinterpret_cast<const char*>(out), size + SOCKS_HEADER_SIZE,
+        const VXHost& relay = proxy->getUdpRelayHost();
+        return send_packet(mSocket.mFd, reinterpret_cast<const char*>(mProxyBuffer), int32_t(wrapped),
                            relay.getAddress(), int32_t(relay.getPort()));
     }
     return send_packet(mSocket.mFd, reinterpret_cast<const char*>(data), size, host.getAddress(),
@@ -484,17 +475,16 @@ bool VXMessageSystem::checkMessages(VXMessageReaderLock& lock, int64_t frameCoun
     return handled;
 }
 
-bool VXMessageSystem::checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount,
-                                           const std::function<void()>& pumpPass)
+bool VXMessageSystem::checkMessagesAndPump(VXMessageReaderLock& lock, int64_t frameCount, VXPumpIO* httpPump)
 {
     if (checkMessages(lock, frameCount))
     {
         return true;
     }
     uint32_t packetsIn = mPacketsIn;
-    if (pumpPass)
+    if (httpPump)
     {
-        pumpPass();
+        httpPump->pump();
     }
     return mPacketsIn != packetsIn;
 }

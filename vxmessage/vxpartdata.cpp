@@ -264,7 +264,8 @@ bool VXPartSourceData::unpackExtended(VXDataPacker& dp)
         return false;
     }
 
-    int32_t remaining = partSize - PS_PART_DATA_BLOCK_SIZE;
+    // Wide enough for any declared size: a size near INT32_MIN must not overflow on the way to being refused.
+    int64_t remaining = int64_t{partSize} - PS_PART_DATA_BLOCK_SIZE;
     if (mPartData.mFlags & VX_PART_DATA_GLOW)
     {
         if (remaining < PS_PART_DATA_GLOW_SIZE)
@@ -297,7 +298,7 @@ bool VXPartSourceData::unpackExtended(VXDataPacker& dp)
     if (remaining > 0)
     {
         // Fields of a later protocol this reader does not know.
-        skipPartBytes(dp, remaining, "whippang");
+        skipPartBytes(dp, static_cast<int32_t>(remaining), "whippang");
         return false;
     }
     // A particle part claimed shorter than its fixed fields is inconsistent.

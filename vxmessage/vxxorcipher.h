@@ -18,6 +18,15 @@ public:
     // XOR is its own inverse: the same transformation on the same key position.
     uint32_t decipher(const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t dstLen) override;
     uint32_t outputSpace(uint32_t len) override { return len; }
+    // The names the inventory records use for the same operation.
+    uint32_t encrypt(const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t dstLen)
+    {
+        return encipher(src, srcLen, dst, dstLen);
+    }
+    uint32_t decrypt(const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t dstLen)
+    {
+        return decipher(src, srcLen, dst, dstLen);
+    }
 
 private:
     std::unique_ptr<uint8_t[]> mKeyBytes;

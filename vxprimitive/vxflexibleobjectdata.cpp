@@ -70,7 +70,7 @@ bool VXFlexibleObjectData::unpack(VXDataPacker& dp)
     mAirFriction = static_cast<float>(drag & 0x7F) / 10.f;
     mGravity = static_cast<float>(gravity) / 10.f - 10.f;
     mWindSensitivity = static_cast<float>(wind) / 10.f;
-    mUserForce = force;
+    mUserForce = VXVector3(finiteField(force.x, 0.f), finiteField(force.y, 0.f), finiteField(force.z, 0.f));
     return true;
 }
 
@@ -137,6 +137,7 @@ bool VXFlexibleObjectData::fromVXSD(const VXSD& sd)
         return false;
     }
     mUserForce.setValue(sd["user_force"]);
+    mUserForce.set(finiteField(mUserForce.x, 0.f), finiteField(mUserForce.y, 0.f), finiteField(mUserForce.z, 0.f));
     if (!sd.has("wind_sensitivity"))
     {
         return false;

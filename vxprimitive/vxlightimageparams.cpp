@@ -10,6 +10,15 @@ bool VXLightImageParams::pack(VXDataPacker& dp) const
     return dp.packUUID(mLightTexture, "texture") && dp.packVector3(mParams, "params");
 }
 
+void VXLightImageParams::keepParamsFinite()
+{
+    const VXVector3 defaults = VXLightImageParams().mParams;
+    for (int i = 0; i < 3; ++i)
+    {
+        mParams.mV[i] = finiteField(mParams.mV[i], defaults.mV[i]);
+    }
+}
+
 bool VXLightImageParams::unpack(VXDataPacker& dp)
 {
     VXUUID texture;
@@ -21,6 +30,7 @@ bool VXLightImageParams::unpack(VXDataPacker& dp)
     }
     mLightTexture = texture;
     mParams = params;
+    keepParamsFinite();
     return true;
 }
 
@@ -61,6 +71,7 @@ bool VXLightImageParams::fromVXSD(const VXSD& sd)
     if (sd.has("params"))
     {
         mParams.setValue(sd["params"]);
+        keepParamsFinite();
     }
     else
     {

@@ -29,4 +29,8 @@ public:
     VXUUID mLightTexture;
     // Field of view in radians, focus, ambiance.
     VXVector3 mParams{1.5707964f, 0.f, 0.f};
+
+private:
+    // A parameter that is NaN or infinite takes its default.
+    void keepParamsFinite();
 };

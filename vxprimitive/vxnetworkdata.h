@@ -1,6 +1,7 @@
 // VXNetworkData: base of the optional parameter blocks a primitive carries in object updates, with their type codes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,9 @@ public:
 
     // Clamps a field into its range; a NaN from the wire or from structured data becomes the lower bound.
     static float clampField(float v, float lo, float hi) { return v != v ? lo : (v < lo ? lo : (v > hi ? hi : v)); }
+    // An unclamped field that is NaN or infinite takes the fallback: such a value would make the block unequal
+    // to itself, so seen as changed on every update.
+    static float finiteField(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 protected:
     explicit VXNetworkData(uint16_t type) : mType(type) {}

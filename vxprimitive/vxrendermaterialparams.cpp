@@ -26,15 +26,29 @@ bool VXRenderMaterialParams::unpack(VXDataPacker& dp)
         return false;
     }
     // At most 255 entries, and each must be present in full: the list changes only when all are.
-    std::vector<Entry> entries(count);
-    for (Entry& entry : entries)
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    for (uint8_t i = 0; i < count; ++i)
     {
+        Entry entry;
         if (!dp.unpackU8(entry.te_idx, "te_idx") || !dp.unpackUUID(entry.id, "te_id"))
         {
             VX_WARNS_ONCE("Primitive") << "Render material parameter block ends before its " << int(count)
                                        << " entries; ignored" << VX_ENDL;
             return false;
         }
+        // One entry per face, so that equality compares like with like: a face listed again replaces its
+        // earlier entry.
+        const auto earlier = std::find_if(entries.begin(), entries.end(),
+                                          [&](const Entry& other) { return other.te_idx == entry.te_idx; });
+        if (earlier != entries.end())
+        {
+            VX_WARNS_ONCE("Primitive") << "Render material parameter block lists face " << int(entry.te_idx)
+                                       << " more than once; the last entry is kept" << VX_ENDL;
+            earlier->id = entry.id;
+            continue;
+        }
+        entries.push_back(entry);
     }
     mEntries = std::move(entries);
     return true;
@@ -51,8 +65,18 @@ bool VXRenderMaterialParams::operator==(const VXNetworkData& data) const
     {
         return false;
     }
-    return std::all_of(mEntries.begin(), mEntries.end(),
-                       [&](const Entry& entry) { return o.getMaterial(entry.te_idx) == entry.id; });
+    // Every entry must be matched by one for the same face with the same id, in both directions: a face
+    // missing from one side is a difference even when its id is null, and the relation stays symmetric.
+    const auto covers = [](const std::vector<Entry>& from, const std::vector<Entry>& in)
+    {
+        return std::all_of(from.begin(), from.end(),
+                           [&](const Entry& entry)
+                           {
+                               return std::any_of(in.begin(), in.end(), [&](const Entry& other)
+                                                  { return other.te_idx == entry.te_idx && other.id == entry.id; });
+                           });
+    };
+    return covers(mEntries, o.mEntries) && covers(o.mEntries, mEntries);
 }
 
 void VXRenderMaterialParams::copy(const VXNetworkData& data)

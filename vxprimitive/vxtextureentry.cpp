@@ -402,7 +402,17 @@ int32_t VXTextureEntry::setMediaFlags(uint8_t mediaFlags)
 
 int32_t VXTextureEntry::setMediaTexGen(uint8_t media)
 {
-    return setTexGen(media) | setMediaFlags(media);
+    // Received blocks and the structured-data form pass the whole byte here: the bits above the media flag and
+    // the mapping mode are not ours to interpret, but they are sent back as they came.
+    int32_t changed = TE_CHANGE_NONE;
+    const uint8_t carried = static_cast<uint8_t>(~(TEM_MEDIA_MASK | TEM_TEX_GEN_MASK));
+    const uint8_t value = (mMediaFlags & ~carried) | (media & carried);
+    if (mMediaFlags != value)
+    {
+        mMediaFlags = value;
+        changed = TE_CHANGE_TEXTURE;
+    }
+    return changed | setTexGen(media) | setMediaFlags(media);
 }
 
 void VXTextureEntry::updateMediaEntry(bool hasMediaEntry)

@@ -148,7 +148,8 @@ struct VolumeProfileWire
         bool ok = true;
         p.setCurveType(curve);
 
-        float b = begin * VOLUME_CUT_QUANTA;
+        // In double, so that each value is the float nearest its step and survives the five-decimal cut.
+        float b = static_cast<float>(begin / double(VOLUME_CUT_STEPS));
         if (b > 1.f)
         {
             warn("Profile begin out of range: ", b, "Clamping to 0.0", twoLineWarnings);
@@ -157,16 +158,16 @@ struct VolumeProfileWire
         }
         p.setBegin(b);
 
-        float c = end * VOLUME_CUT_QUANTA;
-        if (c > 1.f)
+        double c = end / double(VOLUME_CUT_STEPS);
+        if (c > 1.0)
         {
-            warn("Profile end out of range: ", 1.f - c, "Clamping to 1.0", twoLineWarnings);
-            c = 1.f;
+            warn("Profile end out of range: ", static_cast<float>(1.0 - c), "Clamping to 1.0", twoLineWarnings);
+            c = 1.0;
             ok = false;
         }
-        p.setEnd(1.f - c);
+        p.setEnd(static_cast<float>(1.0 - c));
 
-        float h = hollow * VOLUME_HOLLOW_QUANTA;
+        float h = static_cast<float>(hollow / double(VOLUME_CUT_STEPS));
         if (h > 1.f)
         {
             warn("Profile hollow out of range: ", h, "Clamping to 0.0", twoLineWarnings);

@@ -718,6 +718,36 @@ bool VXXMLNode::parseFile(const std::string& filename, VXXMLNodePtr& node, VXXML
 
 // --- Writing ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// An attribute value as written: escaped, and with its tabs and line ends as character references, which an XML
+// reader keeps (it turns literal ones into blanks), so the value reads back as it was.
+std::string attributeValueText(const std::string& value)
+{
+    const std::string escaped = VXXMLNode::escapeXML(value);
+    std::string out;
+    out.reserve(escaped.size());
+    for (char c : escaped)
+    {
+        switch (c)
+        {
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
 std::string VXXMLNode::escapeXML(const std::string& text)
 {
     std::string out;
@@ -777,7 +807,7 @@ void VXXMLNode::writeToOstream(std::ostream& out, const std::string& indent, boo
     {
         if (!mID.empty())
         {
-            attributeLine("id", mID);
+            attributeLine("id", attributeValueText(mID));
         }
         static const char* const kTypeWords[] = {"", "", "boolean", "integer", "float", "string", "uuid", "noderef"};
         if (isTyped && !(mDefault && mDefault->mType == mType))
@@ -815,7 +845,7 @@ void VXXMLNode::writeToOstream(std::ostream& out, const std::string& indent, boo
         {
             continue;
         }
-        attributeLine(attrName, escapeXML(attribute->mValue));
+        attributeLine(attrName, attributeValueText(attribute->mValue));
     }
     tag.pop_back();
     out << tag;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -101,6 +102,44 @@ TEST(VXDateTest, FractionWritesTwoTruncatedDigits)
         out << VXDate(c.seconds);
         EXPECT_EQ(out.str(), c.text);
     }
+}
+
+// A date written and read back is the same date, and writes the same text again: far years, where the
+// double holds few fraction bits, and fractions whose nearest double lies just below the hundredth.
+TEST(VXDateTest, WrittenDateReadsBackUnchanged)
+{
+    const char* const years[] = {"1970", "2024", "9999", "22006", "100000", "292277"};
+    for (const char* year : years)
+    {
+        for (int hundredths = -1; hundredths < 100; ++hundredths)
+        {
+            char fraction[8] = "";
+            if (hundredths >= 0)
+            {
+                std::snprintf(fraction, sizeof(fraction), ".%02d", hundredths);
+            }
+            const std::string text = std::string(year) + "-01-01T04:09:05" + fraction + "Z";
+            VXDate date;
+            ASSERT_TRUE(date.fromString(text)) << text;
+            const std::string written = date.asString();
+            // ".00" has no fraction left to write once read.
+            EXPECT_EQ(written, hundredths == 0 ? std::string(year) + "-01-01T04:09:05Z" : text);
+            VXDate back(-1.0);
+            ASSERT_TRUE(back.fromString(written)) << written;
+            EXPECT_EQ(back.secondsSinceEpoch(), date.secondsSinceEpoch()) << text;
+        }
+    }
+
+    // Whole seconds of a far date, read with a zone offset, were written a hundredth early.
+    VXDate far;
+    ASSERT_TRUE(far.fromString("22006-1-1T4:9:5-6"));
+    EXPECT_EQ(far.asString(), "22006-01-01T10:09:05Z");
+    int second = -1;
+    far.splitUtc(nullptr, nullptr, nullptr, nullptr, nullptr, &second);
+    EXPECT_EQ(second, 5);
+
+    // A fraction a hair below the next second writes that second.
+    EXPECT_EQ(VXDate(std::nextafter(2.0, 0.0)).asString(), "1970-01-01T00:00:02Z");
 }
 
 TEST(VXDateTest, ZoneOffsetsShiftTheTime)

@@ -29,6 +29,10 @@ protected:
     // The planes opj_decompress writes for a file at a reduction, or empty when the tool is missing.
     static std::vector<uint8_t> referencePlanes(const std::string& name, int reduce)
     {
+        return referencePlanesOf(vx_test_data(name).string(), reduce, "");
+    }
+    static std::vector<uint8_t> referencePlanesOf(const std::string& path, int reduce, const std::string& options)
+    {
         if (!vxtest::haveProgram("opj_decompress"))
         {
             return {};
@@ -36,8 +40,8 @@ protected:
         vxtest::TempDir dir;
         const std::string out = dir.file("ref.raw");
         int status = -1;
-        vxtest::runCommand("opj_decompress -i '" + vx_test_data(name).string() + "' -o '" + out + "' -r " +
-                               std::to_string(reduce) + " >/dev/null 2>&1",
+        vxtest::runCommand("opj_decompress -i '" + path + "' -o '" + out + "' -r " + std::to_string(reduce) + " " +
+                               options + " >/dev/null 2>&1",
                            &status);
         const std::string bytes = vxtest::readFile(out);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -99,7 +103,8 @@ TEST_F(VXImageJ2COJTest, HeaderGivesSizeAndLevelsFromTiles)
 
 TEST_F(VXImageJ2COJTest, DecodesLikeTheReferenceToolAtEachReduction)
 {
-    for (const char* file : {"rgba256.j2c", "rgb256_comment.j2c", "grey64x48.j2c"})
+    for (const char* file :
+         {"rgba256.j2c", "rgb256_comment.j2c", "grey64x48.j2c", "rgb256_poc.j2c", "rgb256_tileparts.j2c"})
     {
         for (int reduce : {0, 2})
         {
@@ -199,6 +204,103 @@ TEST_F(VXImageJ2COJTest, DamagedCodestreamsFailCleanly)
             EXPECT_TRUE(raw->isBufferInvalid());
         }
     }
+}
+
+// Downloads arrive cut short: at each reduction a prefix of a resolution-first stream gives what the reference
+// tool gives for the same bytes when told to take partial streams.
+TEST_F(VXImageJ2COJTest, PrefixesDecodeLikeTheReferenceTool)
+{
+    const std::string data = vxtest::readFile(vx_test_data("rgb256_rlcp.j2c"));
+    for (size_t size : {size_t(1500), size_t(4000), size_t(9000), data.size() - 100})
+    {
+        vxtest::TempDir dir;
+        const std::string prefix = dir.file("prefix.j2c");
+        ASSERT_TRUE(vxtest::writeFile(prefix, data.substr(0, size)));
+        for (int reduce : {0, 1, 2})
+        {
+            VXPointer<VXImageJ2C> image = load("rgb256_rlcp.j2c");
+            image->setMaxBytes(int32_t(size));
+            image->setDiscardLevel(int8_t(reduce));
+            VXPointer<VXImageRaw> raw = new VXImageRaw();
+            ASSERT_TRUE(image->decode(raw, 0.f)) << size << " " << reduce << ": " << VXImageFormatted::lastErrorText();
+            EXPECT_EQ(raw->getWidth(), 256 >> reduce);
+            const std::vector<uint8_t> reference = referencePlanesOf(prefix, reduce, "-allow-partial");
+            if (reference.empty())
+            {
+                GTEST_SKIP() << "opj_decompress is not installed";
+            }
+            expectSamePixels(*raw, reference);
+        }
+    }
+}
+
+// Textures split into a tile-part per resolution decode from their first bytes too.
+TEST_F(VXImageJ2COJTest, PrefixesOfTilePartStreamsDecode)
+{
+    const std::string data = vxtest::readFile(vx_test_data("rgb256_tileparts.j2c"));
+    for (size_t size : {data.size() / 5, data.size() / 2})
+    {
+        for (int reduce : {0, 2})
+        {
+            VXPointer<VXImageJ2C> image = load("rgb256_tileparts.j2c");
+            image->setMaxBytes(int32_t(size));
+            image->setDiscardLevel(int8_t(reduce));
+            VXPointer<VXImageRaw> raw = new VXImageRaw();
+            ASSERT_TRUE(image->decode(raw, 0.f)) << size << " " << reduce << ": " << VXImageFormatted::lastErrorText();
+            EXPECT_EQ(raw->getWidth(), 256 >> reduce);
+            EXPECT_EQ(raw->getComponents(), 3);
+        }
+    }
+}
+
+// Inputs that read past the library's buffers or made it allocate gigabytes before the codestream check:
+// each decodes, or fails with the engine's error, at the discard level and channel the fuzzer used.
+TEST_F(VXImageJ2COJTest, InputsThatBrokeTheLibraryDecodeOrFailCleanly)
+{
+    const struct
+    {
+        const char* file;
+        int discard;
+        int firstChannel;
+        int maxBytes; // 0: all
+    } cases[] = {
+        {"sod_overread.j2c", 4, 1, 0},
+        {"huge_tile_part.j2c", 0, 0, 0},
+        {"rgba256.j2c", 2, 0, 455}, // the first half, as the fuzz seed has it
+    };
+    for (const auto& c : cases)
+    {
+        const std::string data = vxtest::readFile(vx_test_data(c.file));
+        ASSERT_FALSE(data.empty()) << c.file;
+        VXPointer<VXImageJ2C> image = new VXImageJ2C();
+        auto* copy = static_cast<uint8_t*>(std::malloc(data.size()));
+        std::memcpy(copy, data.data(), data.size());
+        if (!image->checkData(copy, int32_t(data.size())))
+        {
+            EXPECT_FALSE(image->getLastError().empty()) << c.file;
+            continue;
+        }
+        image->setDiscardLevel(int8_t(c.discard));
+        image->setMaxBytes(c.maxBytes);
+        VXPointer<VXImageRaw> raw = new VXImageRaw();
+        if (image->decodeChannels(raw, 0.f, c.firstChannel, 4))
+        {
+            EXPECT_GT(raw->getWidth(), 0) << c.file;
+            EXPECT_FALSE(raw->isBufferInvalid()) << c.file;
+        }
+        else
+        {
+            EXPECT_TRUE(raw->isBufferInvalid()) << c.file;
+        }
+    }
+    // The seed's half stream still gives its level-2 image.
+    VXPointer<VXImageJ2C> seed = load("rgba256.j2c");
+    seed->setMaxBytes(455);
+    seed->setDiscardLevel(2);
+    VXPointer<VXImageRaw> raw = new VXImageRaw();
+    ASSERT_TRUE(seed->decode(raw, 0.f)) << VXImageFormatted::lastErrorText();
+    EXPECT_EQ(raw->getWidth(), 64);
+    EXPECT_EQ(raw->getComponents(), 4);
 }
 
 TEST_F(VXImageJ2COJTest, OurCodestreamsReadBackHereAndInTheReferenceTool)

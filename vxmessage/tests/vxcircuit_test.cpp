@@ -1,6 +1,5 @@
 // Tests of circuits on their own: sequence numbers, gaps, reliable packets, resends, pings and time-outs, with the
 // message clock driven by the test.
-#include "vxbandwidththrottle.h"
 #include "vxcircuit.h"
 #include "vxcircuitdata.h"
 #include "vxmessagesystem.h"
@@ -288,31 +287,6 @@ TEST_F(CircuitTest, OldestUnackedAndReportLines)
     EXPECT_FALSE(table.isCircuitAlive(mHost));
 }
 
-TEST(VXBandwidthThrottleTest, SetAndSingleLimits)
-{
-    static uint64_t micros = 5000000000000ull;
-    VXMessageSystem::setClockForTesting([]() { return micros; });
-    VXBandwidthThrottleSet set;
-    EXPECT_FALSE(set.wouldOverflow(VXBandwidthThrottleSet::TC_RESEND, 50000.f));
-    EXPECT_FALSE(set.recordSend(VXBandwidthThrottleSet::TC_RESEND, 150000.f));
-    EXPECT_FLOAT_EQ(-50000.f, set.getAvailable(VXBandwidthThrottleSet::TC_RESEND));
-
-    set.recordSend(VXBandwidthThrottleSet::TC_LAND, 4000.f);
-    EXPECT_TRUE(set.wouldOverflow(VXBandwidthThrottleSet::TC_LAND, 8000.f));
-    micros += 1000000;
-    EXPECT_FALSE(set.wouldOverflow(VXBandwidthThrottleSet::TC_LAND, 8000.f));
-    EXPECT_TRUE(set.rebalance());
-    EXPECT_FALSE(set.rebalance());
-
-    VXBandwidthThrottle single(1000.f);
-    EXPECT_TRUE(single.wouldOverflow(400.f));
-    micros += 200000;
-    EXPECT_TRUE(single.wouldOverflow(400.f));
-    micros += 50000;
-    EXPECT_FALSE(single.wouldOverflow(400.f));
-    VXMessageSystem::setClockForTesting(nullptr);
-}
-
 TEST_F(CircuitTest, RecentReliableListIsBounded)
 {
     VXCircuitData circuit(mHost, 0, 5.f, 100.f);
@@ -320,7 +294,9 @@ TEST_F(CircuitTest, RecentReliableListIsBounded)
     {
         circuit.recordReliableReceived(id, 0);
     }
-    EXPECT_EQ(VXCircuitData::MAX_RECENT_RELIABLE, circuit.getRecentReliable().size());
-    EXPECT_FALSE(circuit.isDuplicateResend(10));
-    EXPECT_TRUE(circuit.isDuplicateResend(11));
+    // The entry past the bound took the oldest quarter with it; nine more came after.
+    EXPECT_EQ(VXCircuitData::MAX_RECENT_RELIABLE * 3 / 4 + 10, circuit.getRecentReliable().size());
+    EXPECT_FALSE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE / 4));
+    EXPECT_TRUE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE / 4 + 1));
+    EXPECT_TRUE(circuit.isDuplicateResend(VXCircuitData::MAX_RECENT_RELIABLE + 10));
 }

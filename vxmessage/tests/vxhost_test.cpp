@@ -129,7 +129,7 @@ TEST(VXHostTest, NameLookups)
     EXPECT_TRUE(log.contains("VXHost::setAddress(): "));
 }
 
-TEST(VXSocketTest, StartNetPicksAPortAndFallsBackFromABusyOne)
+TEST(VXNetTest, StartNetPicksAPortAndFallsBackFromABusyOne)
 {
     int32_t first = -1;
     int32_t port = 0;
@@ -148,7 +148,7 @@ TEST(VXSocketTest, StartNetPicksAPortAndFallsBackFromABusyOne)
     stop_net(first);
 }
 
-TEST(VXSocketTest, DatagramsTravelBetweenTwoSockets)
+TEST(VXNetTest, DatagramsTravelBetweenTwoSockets)
 {
     int32_t a = -1;
     int32_t b = -1;

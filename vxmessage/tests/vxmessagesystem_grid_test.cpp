@@ -77,6 +77,7 @@ protected:
 
     void startSystem(float pingInterval, float circuitTimeout)
     {
+        vxtest::aprReady();
         mSystem = std::make_unique<VXMessageSystem>(vxtest::projectTemplateFile(), 0, 1, 0, 0, true, pingInterval,
                                                     circuitTimeout);
         ASSERT_TRUE(mSystem->isOK());

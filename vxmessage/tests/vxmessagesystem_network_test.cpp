@@ -5,6 +5,7 @@
 
 #include "vxcircuit.h"
 #include "vxmessageconfig.h"
+#include "vxpumpio.h"
 #include "vxsd.h"
 #include "vxmessagestringtable.h"
 #include "vxmessagetestutil.h"
@@ -153,6 +154,7 @@ protected:
     {
         gFakeMicros = 1700000000ull * 1000000ull;
         VXMessageSystem::setClockForTesting(&fake_clock);
+        vxtest::aprReady();
         mSystem = std::make_unique<VXMessageSystem>(vxtest::projectTemplateFile(), 0, 1, 0, 0, true, 5.f, 100.f);
         ASSERT_TRUE(mSystem->isOK());
         gMessageSystem = mSystem.get();
@@ -502,16 +504,21 @@ TEST_F(NetworkTest, TwoSystemsOpenACircuitPingAndBecomeTrusted)
     processAcks(*simulator);
     drain(*mSystem);
     EXPECT_EQ(0, mSystem->findCircuit(simulatorHost)->getUnackedPacketCount());
+    processAcks(*mSystem);
 
-    // Pings: the viewer's StartPingCheck is answered and measured.
+    // Pings: in the next network step the viewer's StartPingCheck is due; it is answered and measured.
     advance(11.0);
     processAcks(*mSystem);
-    drain(*simulator);
-    advance(0.02);
-    drain(*mSystem);
     VXCircuitData* viewerCircuit = mSystem->findCircuit(simulatorHost);
     ASSERT_NE(nullptr, viewerCircuit);
+    EXPECT_EQ(1, viewerCircuit->getLastPingID());
+    EXPECT_EQ(1u, viewerCircuit->getPingsInTransit());
+    drain(*simulator);
+    advance(0.02);
+    processAcks(*mSystem);
     EXPECT_EQ(0u, viewerCircuit->getPingsInTransit());
+    // Truncated to whole milliseconds from a difference of two large times.
+    EXPECT_NEAR(20.0, double(viewerCircuit->getPingDelay()), 1.0);
 
     // A trusted message on the untrusted circuit: denied, then the handshake makes the circuit trusted.
     mSystem->newMessageFast(intern("TestTrusted"));
@@ -587,23 +594,19 @@ TEST_F(NetworkTest, PacketQueuesFileAcknowledgeDropAndPrioritise)
     EXPECT_FLOAT_EQ(0.f, mSystem->getPacketRingLoad());
 }
 
-TEST_F(NetworkTest, SocksRelayWrapsOutgoingDatagrams)
+TEST_F(NetworkTest, CheckMessagesAndPumpGivesThePumpAPassWhenNothingWaits)
 {
-    mSystem->enableCircuit(VXHost(inet_addr("10.1.2.3"), 0x3344), false);
-    VXMessageSystem::setUdpRelayHost(mPeer.host());
-    uint32_t before = mSystem->mSocketBytesOut;
-    mSystem->newMessageFast(intern("TestUnencoded"));
-    mSystem->nextBlockFast(intern("TestBlock1"));
-    mSystem->addU32Fast(intern("Test0"), 9);
-    mSystem->addStringFast(intern("Test1"), "hi");
-    int32_t sent = mSystem->sendMessage(VXHost(inet_addr("10.1.2.3"), 0x3344));
-    VXMessageSystem::setUdpRelayHost(VXHost());
-    std::vector<uint8_t> wrapped = mPeer.receive();
-    ASSERT_EQ(size_t(sent) + 10, wrapped.size());
-    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 1, 10, 1, 2, 3, 0x33, 0x44}),
-              std::vector<uint8_t>(wrapped.begin(), wrapped.begin() + 10));
-    EXPECT_EQ(test_unencoded(0x00, 1, 9), std::vector<uint8_t>(wrapped.begin() + 10, wrapped.end()));
-    EXPECT_EQ(before + uint32_t(sent), mSystem->mSocketBytesOut);
+    mSystem->enableCircuit(mPeer.host(), false);
+    VXPumpIO pump;
+    {
+        VXMessageReaderLock lock(mSystem.get());
+        EXPECT_FALSE(mSystem->checkMessagesAndPump(lock, 0, &pump));
+    }
+    mPeer.send(test_unencoded(0x00, 1, 4), mSystem->getListenPort());
+    wait_readable(mSystem->getSocket());
+    VXMessageReaderLock lock(mSystem.get());
+    EXPECT_TRUE(mSystem->checkMessagesAndPump(lock, 0, &pump));
+    EXPECT_EQ((std::vector<uint32_t>{4}), mReceived.values);
 }
 
 TEST_F(NetworkTest, OwedAcknowledgementsLeaveInPacketAcksOf251)
@@ -861,6 +864,7 @@ TEST_F(NetworkTest, StructuredDataFlavourGoesToTheHttpPosterNotTheSocket)
     ASSERT_EQ(1u, posts.size());
     EXPECT_EQ("http://127.0.0.1:1/cap/usm", posts[0].url);
     EXPECT_EQ("TestUnencoded", posts[0].name);
+    EXPECT_EQ("hi", posts[0].body["TestBlock1"][size_t(0)]["Test1"].asString());
     // A U32 travels in the structured-data form as four bytes, most significant first.
     EXPECT_EQ((VXSD::Binary{0, 0, 0, 77}), posts[0].body["TestBlock1"][size_t(0)]["Test0"].asBinary());
     EXPECT_EQ((std::vector<int32_t>{VX_RESULT_OK}), results.codes);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -190,6 +191,10 @@ TEST(VXPartDataTest, ExtendedBlockRefusesOddSizesAndSkipsUnknownBytes)
     setS32(shorter, 4 + PS_SYS_DATA_BLOCK_SIZE, 10);
     VXDataPackerBinaryBuffer dp3(shorter.data(), int32_t(shorter.size()));
     EXPECT_FALSE(got.unpackExtended(dp3));
+    // The most negative size is refused without overflowing the remaining count.
+    setS32(shorter, 4 + PS_SYS_DATA_BLOCK_SIZE, INT32_MIN);
+    VXDataPackerBinaryBuffer dp4(shorter.data(), int32_t(shorter.size()));
+    EXPECT_FALSE(got.unpackExtended(dp4));
     EXPECT_TRUE(extendedBlock(sample()).size() == size_t(4 + PS_SYS_DATA_BLOCK_SIZE + 4 + PS_PART_DATA_BLOCK_SIZE));
 }
 

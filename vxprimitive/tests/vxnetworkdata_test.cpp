@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -291,6 +292,61 @@ TEST(VXNetworkDataTest, RenderMaterialEntries)
     EXPECT_TRUE(copy == a);
     copy.copy(copy);
     EXPECT_EQ(copy.mEntries.size(), 2u);
+}
+
+// Equality is an equivalence even for blocks that list a face twice or hold null ids.
+TEST(VXNetworkDataTest, RenderMaterialEqualityIsAnEquivalence)
+{
+    std::vector<uint8_t> twice = {2, 3};
+    twice.insert(twice.end(), 16, 0xAA);
+    twice.push_back(3);
+    twice.insert(twice.end(), 16, 0xBB);
+    VXRenderMaterialParams repeated;
+    {
+        vxtest::LogCapture log;
+        ASSERT_TRUE(unpacked(repeated, twice));
+    }
+    EXPECT_TRUE(repeated == repeated);
+    ASSERT_EQ(repeated.mEntries.size(), 1u);
+    EXPECT_EQ(repeated.getMaterial(3).mData[0], 0xBB);
+
+    // A null entry for one face against a real id for another face: neither side equals the other.
+    VXRenderMaterialParams nullThree;
+    nullThree.setMaterial(3, VXUUID());
+    VXRenderMaterialParams idFour;
+    idFour.setMaterial(4, ID_A);
+    EXPECT_FALSE(nullThree == idFour);
+    EXPECT_FALSE(idFour == nullThree);
+    VXRenderMaterialParams nullFour;
+    nullFour.setMaterial(4, VXUUID());
+    EXPECT_FALSE(nullThree == nullFour);
+    EXPECT_TRUE(nullFour == nullFour);
+}
+
+// A received unclamped field that is not a finite number takes its default, so the block equals itself.
+TEST(VXNetworkDataTest, NonFiniteUnclampedFieldsTakeTheirDefaults)
+{
+    std::vector<uint8_t> bytes(16, 0x11);
+    append(bytes, f32Bytes(std::numeric_limits<float>::quiet_NaN()));
+    append(bytes, f32Bytes(0.5f));
+    append(bytes, f32Bytes(-std::numeric_limits<float>::infinity()));
+    VXLightImageParams image;
+    ASSERT_TRUE(unpacked(image, bytes));
+    EXPECT_TRUE(image == image);
+    EXPECT_EQ(image.mParams.mV[0], 1.5707964f);
+    EXPECT_EQ(image.mParams.mV[1], 0.5f);
+    EXPECT_EQ(image.mParams.mV[2], 0.f);
+
+    std::vector<uint8_t> flexible = {0x8A, 0x14, 0x67, 0x00};
+    append(flexible, f32Bytes(std::numeric_limits<float>::infinity()));
+    append(flexible, f32Bytes(std::numeric_limits<float>::quiet_NaN()));
+    append(flexible, f32Bytes(-2.f));
+    VXFlexibleObjectData flex;
+    ASSERT_TRUE(unpacked(flex, flexible));
+    EXPECT_TRUE(flex == flex);
+    EXPECT_EQ(flex.mUserForce.x, 0.f);
+    EXPECT_EQ(flex.mUserForce.y, 0.f);
+    EXPECT_EQ(flex.mUserForce.z, -2.f);
 }
 
 TEST(VXNetworkDataTest, CopyOfAnotherTypeIsFatal)

@@ -191,6 +191,12 @@ TEST(VXPrimitiveTEBlockTest, RoundTripThroughMessageAndDataPacker)
 {
     VXPrimitive source;
     makeVaried(source, 8);
+    // Bits 3-7 of the media byte are carried through unread.
+    for (uint8_t f = 0; f < 8; ++f)
+    {
+        source.setTEMediaTexGen(f, static_cast<uint8_t>(f % 8 | f << 5));
+    }
+    ASSERT_EQ(source.getTERef(7).getMediaTexGen(), 0xE7);
     const Bytes block = packBlock(source);
 
     auto check = [&source](const VXPrimitive& target)

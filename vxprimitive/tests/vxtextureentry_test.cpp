@@ -99,9 +99,22 @@ TEST(VXTextureEntryTest, MediaBitOwnsTheMediaEntry)
     EXPECT_EQ(entry.setMediaFlags(0), TE_CHANGE_MEDIA);
     EXPECT_EQ(entry.getMediaData(), nullptr);
     EXPECT_EQ(entry.getTexGen(), VXTextureEntry::TEX_GEN_CYLINDRICAL);
-    // The setters take only the media and tex-gen bits.
+    // Bits 3-7 of the media byte are carried through the setter for received blocks and the structured-data
+    // form; the single-purpose setters leave them alone.
     VXTextureEntry high;
-    EXPECT_EQ(high.setMediaTexGen(0xF8), TE_CHANGE_NONE);
+    EXPECT_EQ(high.setMediaTexGen(0xF9), TE_CHANGE_TEXTURE | TE_CHANGE_MEDIA);
+    EXPECT_EQ(high.getMediaTexGen(), 0xF9);
+    EXPECT_EQ(high.setMediaTexGen(0xF9), TE_CHANGE_NONE);
+    EXPECT_EQ(high.setTexGen(0x02), TE_CHANGE_TEXTURE);
+    EXPECT_EQ(high.setMediaFlags(0), TE_CHANGE_MEDIA);
+    EXPECT_EQ(high.getMediaTexGen(), 0xFA);
+    EXPECT_EQ(high.setMediaTexGen(0x0A), TE_CHANGE_TEXTURE);
+    EXPECT_EQ(high.getMediaTexGen(), 0x0A);
+    VXTextureEntry fromForm;
+    high.setMediaTexGen(0xF9);
+    EXPECT_TRUE(fromForm.fromVXSD(high.asVXSD()));
+    EXPECT_EQ(fromForm.getMediaTexGen(), 0xF9);
+    EXPECT_FALSE(fromForm != high);
 
     VXSD media;
     media["home_url"] = "http://example.com/";

@@ -280,3 +280,81 @@ TEST(VXVolumeMessageTest, ConstraintReportsEveryCorrectedSetter)
         EXPECT_LE(params.getRevolutions(), 4.f) << c.name;
     }
 }
+
+// Every legal wire value of each quantised field decodes and encodes back to itself, so an unchanged object is
+// never re-sent changed.
+TEST(VXVolumeMessageTest, EveryLegalWireValueRoundTrips)
+{
+    // Data-packer layout: path curve, begin (16), end (16), scale x, y, shear x, y, twist, twist begin, radius
+    // offset, taper x, y, revolutions, skew; profile curve, begin (16), end (16), hollow (16).
+    struct Field
+    {
+        const char* name;
+        size_t offset;
+        bool wide;
+        int lo, hi; // legal wire values, signed fields as signed
+        bool circle; // on a circular path with a small hole, where radius offsets have room
+        int skew;    // more turns need a larger skew
+    };
+    const Field fields[] = {
+        {"path begin", 1, true, 0, 49000, false, 0},
+        {"path end", 3, true, 0, 49000, false, 0},
+        {"scale x", 5, false, 0, 200, false, 0},
+        {"scale y", 6, false, 0, 200, false, 0},
+        {"shear x", 7, false, -50, 50, false, 0},
+        {"shear y", 8, false, -50, 50, false, 0},
+        {"twist", 9, false, -100, 100, false, 0},
+        {"twist begin", 10, false, -100, 100, false, 0},
+        {"radius offset", 11, false, -94, 94, true, 0},
+        {"taper x", 12, false, -100, 100, false, 0},
+        {"taper y", 13, false, -100, 100, false, 0},
+        {"revolutions", 14, false, 0, 200, false, 95},
+        {"skew", 15, false, -95, 95, false, 0},
+        {"profile begin", 17, true, 0, 49000, false, 0},
+        {"profile end", 19, true, 0, 49000, false, 0},
+        {"profile hollow", 21, true, 0, 49500, false, 0},
+    };
+
+    for (const Field& field : fields)
+    {
+        int moved = 0;
+        int firstMoved = -1;
+        for (int n = field.lo; n <= field.hi; ++n)
+        {
+            uint8_t wire[23] = {VX_PCODE_PATH_LINE};
+            wire[16] = VX_PCODE_PROFILE_SQUARE;
+            if (field.circle)
+            {
+                wire[0] = VX_PCODE_PATH_CIRCLE;
+                wire[5] = 100; // scale x 1.0
+                wire[6] = 195; // hole 0.05
+            }
+            wire[15] = static_cast<uint8_t>(field.skew);
+            wire[field.offset] = static_cast<uint8_t>(n);
+            if (field.wide)
+            {
+                wire[field.offset + 1] = static_cast<uint8_t>(n >> 8);
+            }
+            VXDataPackerBinaryBuffer in(wire, sizeof(wire));
+            VXVolumeParams params;
+            ASSERT_TRUE(VXVolumeMessage::unpackVolumeParams(&params, in)) << field.name << " " << n;
+            uint8_t again[23] = {};
+            VXDataPackerBinaryBuffer out(again, sizeof(again));
+            ASSERT_TRUE(VXVolumeMessage::packVolumeParams(&params, out));
+            if (std::memcmp(wire, again, sizeof(wire)) != 0)
+            {
+                ++moved;
+                firstMoved = firstMoved < 0 ? n : firstMoved;
+            }
+        }
+        EXPECT_EQ(moved, 0) << field.name << ", first at wire value " << firstMoved;
+    }
+
+    // Values set by the user are still cut to five decimals.
+    VXVolumeParams user;
+    EXPECT_TRUE(user.setProfileCut(0.123456f, 0.876549f));
+    EXPECT_FLOAT_EQ(user.getProfileParams().getBegin(), 0.12345f);
+    EXPECT_FLOAT_EQ(user.getProfileParams().getEnd(), 0.87654f);
+    EXPECT_TRUE(user.setHollow(0.5000099f));
+    EXPECT_FLOAT_EQ(user.getProfileParams().getHollow(), 0.5f);
+}

@@ -1,8 +1,8 @@
 // Tests of the XML node tree: structure, parsing with defaults, text contents and the writing layout.
 #include "vxxmlnode.h"
 
-#include "vxtestutil.h"
 #include "vxlogcapture.h"
+#include "vxtestutil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,6 +93,25 @@ TEST(VXXMLNodeTest, DecorationsAreReadIntoFieldsAndWrittenFromThem)
                              " version=\"2.5\"\n length=\"4\"\n other=\"a&amp;b\">\n    1 2 3\n</v>\n");
     EXPECT_EQ(written(root, false), "<v\n encoding=\"hex\"\n id=\"x\"\n length=\"3\"\n other=\"a&amp;b\"\n"
                                     " precision=\"16\"\n type=\"integer\"\n version=\"2.5\">\n    1 2 3\n</v>\n");
+}
+
+// Attribute values, the id among them, read back as they were: markup is escaped, and tabs and line ends
+// (which a reader turns into blanks when they stand literally) are written as character references.
+TEST(VXXMLNodeTest, WrittenAttributesReadBackUnchanged)
+{
+    VXXMLNodePtr root = parse("<a id=\"x&amp;y&lt;&quot;z\" tip=\"one&#10;two&#9;three&#13;\"/>");
+    ASSERT_EQ(root->mID, "x&y<\"z");
+    std::string tip;
+    ASSERT_TRUE(root->getAttributeString("tip", tip));
+    ASSERT_EQ(tip, "one\ntwo\tthree\r");
+    const std::string text = written(root);
+    EXPECT_EQ(text, "<a\n id=\"x&amp;y&lt;&quot;z\"\n tip=\"one&#10;two&#9;three&#13;\" />\n");
+    VXXMLNodePtr back = parse(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mID, root->mID);
+    std::string tipBack;
+    ASSERT_TRUE(back->getAttributeString("tip", tipBack));
+    EXPECT_EQ(tipBack, tip);
 }
 
 TEST(VXXMLNodeTest, WrittenLayoutIndentsChildrenAndClosesEmptyElements)

@@ -1,0 +1,4 @@
+// The grid manager.
+#include "places/vxgridmanager.h"
+
+VXGridManager::VXGridManager() = default;

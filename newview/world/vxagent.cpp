@@ -1,0 +1,4 @@
+// The process's agent.
+#include "world/vxagent.h"
+
+VXAgent gAgent;
