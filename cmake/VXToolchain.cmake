@@ -22,6 +22,7 @@ add_compile_options("-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.")
 # or, through the compiler cache, the one relative to the build folder: log lines and test messages read the
 # same in every clone, and nothing in the code carries the clone's path.
 file(RELATIVE_PATH VX_ROOT_FROM_BUILD "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" VX_ROOT_FROM_BUILD "${VX_ROOT_FROM_BUILD}")
 add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 if(VX_ROOT_FROM_BUILD)
   add_compile_options("-fmacro-prefix-map=${VX_ROOT_FROM_BUILD}/=")

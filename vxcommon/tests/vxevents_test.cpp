@@ -72,7 +72,8 @@ struct Recorder
 
 std::string uniquePumpName(const std::string& stem)
 {
-    return VXEventPump::numberedName("test-" + stem + "-");
+    // Ends in a letter: a numbered name ("x-73") must not be what tweaking an earlier one gives ("x-7" + "3").
+    return VXEventPump::numberedName("test-" + stem + "-") + "n";
 }
 
 template <class ERROR, class CALL>

@@ -56,15 +56,33 @@ public:
 TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
 {
     std::vector<Counting*> log;
+    // Started before the timer, so never behind it.
+    VXTimer since;
     Counting timer(0.2f, &log);
+    // Both stopwatches are read inside the ticks, right after the timer restarts: what the test code does between
+    // passes (slow on a loaded machine) cannot eat into the measured period.
+    VXTimer sinceFirstTick;
+    float sinceStart = 0.0f;
+    float betweenTicks = 0.0f;
+    timer.mOnTick = [&]()
+    {
+        if (timer.mTicks == 1)
+        {
+            sinceStart = since.getElapsedSeconds();
+            sinceFirstTick.reset();
+        }
+        else
+        {
+            betweenTicks = sinceFirstTick.getElapsedSeconds();
+        }
+    };
     VXEventTimer::updateClass();
     EXPECT_EQ(timer.mTicks, 0);
-    VXTimer since;
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 1; }));
-    EXPECT_GT(since.getElapsedSeconds(), 0.19f);
-    VXTimer afterTick;
+    EXPECT_GT(sinceStart, 0.2f);
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 2; }));
-    EXPECT_GT(afterTick.getElapsedSeconds(), 0.19f);
+    // Short of the period only by the few instructions between the restart and the first tick's call.
+    EXPECT_GT(betweenTicks, 0.19f);
 }
 
 TEST(VXEventTimerTest, TickReturningTrueDeletesItsTimerAndThePassGoesOn)
