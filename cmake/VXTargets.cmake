@@ -26,13 +26,13 @@ function(vx_library name)
   endif()
 endfunction()
 
-# vx_tests(LIBRARY [DEPS lib...])
+# vx_tests(LIBRARY [COROUTINES] [DEPS lib...])
 # One test program per library from tests/*.cpp, registered with ctest.
 function(vx_tests lib)
   if(NOT VX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "COROUTINES" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources OR NOT TARGET ${lib})
     return()
@@ -45,10 +45,17 @@ function(vx_tests lib)
   configure_file("${VX_CMAKE_DIR}/vxtestpaths.cpp.in" "${paths}" @ONLY)
   add_executable(${exe} ${sources} "${paths}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} vxtestutil GTest::gtest GTest::gmock GTest::gtest_main)
+  set(fiber_env "")
+  if(ARG_COROUTINES)
+    # The fiber library switches stacks without telling the address sanitizer, so a suspended coroutine's frames
+    # look returned once another stack of the thread throws, and stack-use-after-return checking reports a
+    # fault that is not there. Off for the programs whose tests run coroutines; use-after-scope stays.
+    set(fiber_env ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_stack_use_after_return=0")
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${fiber_env})
 endfunction()
