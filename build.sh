@@ -76,15 +76,16 @@ warn_low_space() {
   fi
 }
 
-# The process id of one process working inside the folder (its working folder is there), if any.
+# The process id of one process working inside the folder (its working folder or its program is there), if any.
 tree_user() { # dir
-  local dir pid cwd
+  local dir pid path
   dir=$(readlink -f "$1")
   for pid in /proc/[0-9]*; do
-    cwd=$(readlink "$pid/cwd" 2>/dev/null) || continue
-    case "$cwd/" in
-      "$dir"/*) echo "${pid#/proc/}"; return 0 ;;
-    esac
+    for path in "$(readlink "$pid/cwd" 2>/dev/null)" "$(readlink "$pid/exe" 2>/dev/null)"; do
+      case "$path/" in
+        "$dir"/*) echo "${pid#/proc/}"; return 0 ;;
+      esac
+    done
   done
   return 1
 }
