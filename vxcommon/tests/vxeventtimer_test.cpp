@@ -50,6 +50,8 @@ public:
     int mTicks = 0;
     std::function<void()> mOnTick;
     std::shared_ptr<bool> mDestroyed = std::make_shared<bool>(false);
+    // The timer's own clock, restarted at each tick.
+    float sinceRestart() const { return mEventTimer.getElapsedSeconds(); }
 };
 } // namespace
 
@@ -59,10 +61,11 @@ TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
     // Started before the timer, so never behind it.
     VXTimer since;
     Counting timer(0.2f, &log);
-    // Both stopwatches are read inside the ticks, right after the timer restarts: what the test code does between
-    // passes (slow on a loaded machine) cannot eat into the measured period.
+    // The stopwatches are read inside the ticks, and the time from the first restart to the stopwatch's start is
+    // read off the timer's own clock: however a loaded machine delays the test, nothing eats into the period.
     VXTimer sinceFirstTick;
     float sinceStart = 0.0f;
+    float restartToStopwatch = 0.0f;
     float betweenTicks = 0.0f;
     timer.mOnTick = [&]()
     {
@@ -70,6 +73,7 @@ TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
         {
             sinceStart = since.getElapsedSeconds();
             sinceFirstTick.reset();
+            restartToStopwatch = timer.sinceRestart();
         }
         else
         {
@@ -77,12 +81,16 @@ TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
         }
     };
     VXEventTimer::updateClass();
-    EXPECT_EQ(timer.mTicks, 0);
+    if (since.getElapsedSeconds() < 0.2f)
+    {
+        // A pass before the period is up: no tick.
+        EXPECT_EQ(timer.mTicks, 0);
+    }
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 1; }));
     EXPECT_GT(sinceStart, 0.2f);
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 2; }));
-    // Short of the period only by the few instructions between the restart and the first tick's call.
-    EXPECT_GT(betweenTicks, 0.19f);
+    // A whole period from the restart at the first tick to the second.
+    EXPECT_GT(restartToStopwatch + betweenTicks, 0.2f);
 }
 
 TEST(VXEventTimerTest, TickReturningTrueDeletesItsTimerAndThePassGoesOn)
