@@ -138,21 +138,24 @@ TEST(VXEventTimerTest, TimerCreatedDuringAPassWaitsForTheNextPass)
 TEST(VXEventTimerTest, PeriodicFunctionRunsUntilItReturnsTrue)
 {
     int calls = 0;
-    std::vector<float> gaps;
-    VXTimer gap;
+    // Seconds since before the timer existed at each call. Each restart comes after the one before by a whole
+    // period, so the k-th call comes more than k periods after the start however late any call ran; a gap between
+    // two calls measured in the calls would not be bounded so, a late call shortening the next gap.
+    std::vector<float> atCalls;
+    VXTimer since;
     vx_do_periodically(
         [&]
         {
-            gaps.push_back(gap.getElapsedSecondsAndReset());
+            atCalls.push_back(since.getElapsedSeconds());
             return ++calls == 3;
         },
         kPeriod);
     const size_t before = VXEventTimer::instanceCount();
     ASSERT_TRUE(passUntil([&] { return calls == 3; }));
     EXPECT_EQ(VXEventTimer::instanceCount(), before - 1);
-    for (float seconds : gaps)
+    for (size_t k = 0; k < atCalls.size(); ++k)
     {
-        EXPECT_GT(seconds, kPeriod * 0.9f);
+        EXPECT_GT(atCalls[k], kPeriod * static_cast<float>(k + 1)) << k;
     }
     for (int i = 0; i < 30; ++i)
     {
