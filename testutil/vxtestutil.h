@@ -36,18 +36,21 @@ std::string runCommand(const std::string& command, int* status = nullptr);
 bool haveProgram(const std::string& name);
 } // namespace vxtest
 
-// Fixture folder of the test program being built (<library>/tests/data).
-#ifdef VX_TEST_DATA_DIR
+// Fixture folder of the test program being built (<library>/tests/data), and the shared documents beside the
+// checkout (../shared/data). Each test program defines these in one source file of its own, generated in its
+// build folder: the folders are absolute paths, and a path in a compile definition of every test file would keep
+// the compiler cache from serving a clone in another folder.
+const char* vx_test_data_dir();
+const char* vx_shared_data_dir();
+#define VX_TEST_DATA_DIR (vx_test_data_dir())
+#define VX_SHARED_DATA_DIR (vx_shared_data_dir())
+
 inline std::filesystem::path vx_test_data(const std::string& name)
 {
-    return std::filesystem::path(VX_TEST_DATA_DIR) / name;
+    return std::filesystem::path(vx_test_data_dir()) / name;
 }
-#endif
 
-// Shared documents beside the checkout (../shared/data).
-#ifdef VX_SHARED_DATA_DIR
 inline std::filesystem::path vx_shared_data(const std::string& name)
 {
-    return std::filesystem::path(VX_SHARED_DATA_DIR) / name;
+    return std::filesystem::path(vx_shared_data_dir()) / name;
 }
-#endif

@@ -132,6 +132,15 @@ public:
         return false;
     }
 
+    // Back to idle without waiting, when the wait is given up before it suspends.
+    void cancel()
+    {
+        std::lock_guard<Mutex> lock(mMutex);
+        mState = IDLE;
+        mValue = VXSD();
+        mError = nullptr;
+    }
+
     // The stop registration's body: true when it ended a wait.
     bool stop(const std::exception_ptr& error)
     {
@@ -342,6 +351,17 @@ void postAndSuspendSetup(const char* callerName, const VXSD& event, const VXEven
                               // progress.
                               [slot = hooks.mSlot](const std::exception_ptr& error) { return slot->stop(error); });
         hooks.mReply = listenWithSlot(reply, hooks.mOwnSlot);
+    }
+    // A status change that came after the check above and before the slot was waiting woke nobody: looked at
+    // again now that any later one ends the wait, it cannot be missed, and the wait never starts.
+    try
+    {
+        VXCoros::checkStop();
+    }
+    catch (...)
+    {
+        hooks.mSlot->cancel();
+        throw;
     }
     const std::string& listenerName = hooks.mSlot->name();
 

@@ -13,34 +13,52 @@
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
-// Seconds since 1970 of an ISO-8601 text according to Python's datetime, run at test time.
-double pythonTimestamp(const std::string& iso, bool* ok)
+// Runs one Python program for all the cases (a start of the interpreter each costs seconds on a loaded machine)
+// and returns its output lines, one per case; none when it failed.
+std::vector<std::string> pythonLines(const std::string& program)
 {
     int status = -1;
-    const std::string out = vxtest::runCommand(
-        "python3 -c \"from datetime import datetime; print(repr(datetime.fromisoformat('" + iso + "').timestamp()))\"",
-        &status);
-    *ok = status == 0 && !out.empty();
-    return std::strtod(out.c_str(), nullptr);
+    const std::string out = vxtest::runCommand("python3 -c \"" + program + "\"", &status);
+    std::vector<std::string> lines;
+    if (status != 0)
+    {
+        return lines;
+    }
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
-std::string pythonIso(double seconds, bool* ok)
+// Seconds since 1970 of ISO-8601 texts according to Python's datetime, run at test time.
+std::vector<std::string> pythonTimestamps(const std::vector<std::string>& isos)
 {
-    int status = -1;
-    std::string out = vxtest::runCommand("python3 -c \"from datetime import datetime, timezone; "
-                                         "print(datetime.fromtimestamp(" +
-                                             std::to_string(static_cast<long long>(seconds)) +
-                                             ", timezone.utc).strftime('%Y-%m-%dT%H:%M:%SZ'))\"",
-                                         &status);
-    while (!out.empty() && out.back() == '\n')
+    std::string list;
+    for (const std::string& iso : isos)
     {
-        out.pop_back();
+        list += "'" + iso + "',";
     }
-    *ok = status == 0;
-    return out;
+    return pythonLines("from datetime import datetime\n"
+                       "for t in [" + list + "]: print(repr(datetime.fromisoformat(t).timestamp()))");
+}
+
+// ISO-8601 texts of whole seconds since 1970 according to Python's datetime.
+std::vector<std::string> pythonIsos(const std::vector<double>& seconds)
+{
+    std::string list;
+    for (double value : seconds)
+    {
+        list += std::to_string(static_cast<long long>(value)) + ",";
+    }
+    return pythonLines("from datetime import datetime, timezone\n"
+                       "for s in [" + list + "]: print(datetime.fromtimestamp(s, timezone.utc).strftime('%Y-%m-%dT%H:%M:%SZ'))");
 }
 } // namespace
 
@@ -50,19 +68,18 @@ TEST(VXDateTest, ReadsIsoFormsLikePythonDatetime)
     {
         GTEST_SKIP() << "python3 not available";
     }
-    const char* texts[] = {
+    const std::vector<std::string> texts = {
         "1970-01-01T00:00:00Z",      "2024-05-01T12:30:00Z",      "2024-05-01T12:30:00.5Z",
         "2024-05-01T14:30:00+02:00", "2024-05-01T07:00:00-05:30", "2000-02-29T23:59:59Z",
         "1999-12-31T23:59:59.25Z",   "2038-01-19T03:14:08Z",      "2100-03-01T00:00:00Z",
     };
-    for (const char* text : texts)
+    const std::vector<std::string> expected = pythonTimestamps(texts);
+    ASSERT_EQ(expected.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
     {
-        bool ok = false;
-        const double expected = pythonTimestamp(text, &ok);
-        ASSERT_TRUE(ok) << text;
         VXDate date;
-        EXPECT_TRUE(date.fromString(text)) << text;
-        EXPECT_DOUBLE_EQ(date.secondsSinceEpoch(), expected) << text;
+        EXPECT_TRUE(date.fromString(texts[i])) << texts[i];
+        EXPECT_DOUBLE_EQ(date.secondsSinceEpoch(), std::strtod(expected[i].c_str(), nullptr)) << texts[i];
     }
 }
 
@@ -72,12 +89,12 @@ TEST(VXDateTest, WritesIsoFormLikePythonDatetime)
     {
         GTEST_SKIP() << "python3 not available";
     }
-    for (double seconds : {0.0, 59.0, 951868799.0, 1714566600.0, 4107542400.0, 253402300799.0})
+    const std::vector<double> seconds = {0.0, 59.0, 951868799.0, 1714566600.0, 4107542400.0, 253402300799.0};
+    const std::vector<std::string> expected = pythonIsos(seconds);
+    ASSERT_EQ(expected.size(), seconds.size());
+    for (size_t i = 0; i < seconds.size(); ++i)
     {
-        bool ok = false;
-        const std::string expected = pythonIso(seconds, &ok);
-        ASSERT_TRUE(ok);
-        EXPECT_EQ(VXDate(seconds).asString(), expected) << seconds;
+        EXPECT_EQ(VXDate(seconds[i]).asString(), expected[i]) << seconds[i];
     }
 }
 

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/fiber/future.hpp>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <thread>
@@ -426,43 +430,105 @@ TEST_F(VXEventCoroTest, EndedCoroutineLeavesNoListenerBehind)
 }
 
 // A coroutine on another thread's scheduler is stopped by a status change posted on the main thread, while it
-// waits; its thread then finishes.
+// waits; its thread then finishes. The status changes only once the coroutine listens: its request is posted
+// after its reply listener and its stop registration are in place.
 TEST_F(VXEventCoroTest, StatusChangeStopsCoroutineWaitingOnAnotherThread)
 {
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> ended{false};
+    std::promise<void> listening;
+    mRequests.listen("listening",
+                     [&](const VXSD&)
+                     {
+                         listening.set_value();
+                         return false;
+                     });
     std::string stop;
     std::thread worker(
         [&]()
         {
+            boost::fibers::promise<void> ended;
             VXCoros::getInstance()->launch("workerWaiter",
                                            [&]()
                                            {
                                                try
                                                {
-                                                   waiting = true;
-                                                   vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), mReplies,
-                                                                          VXSD());
+                                                   vxcoro::postAndSuspend(VXSD(), mRequests, mReplies, VXSD());
                                                }
                                                catch (const VXCoros::Stopping& e)
                                                {
                                                    stop = e.what();
                                                }
-                                               ended = true;
+                                               ended.set_value();
                                            });
-            while (!ended)
-            {
-                vxcoro::waitOneTick();
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
+            // Blocks this thread's main fiber only: the scheduler runs the coroutine when the stop wakes it.
+            ended.get_future().get();
         });
-    while (!waiting)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    listening.get_future().wait();
     setAppStatus("quitting");
     worker.join();
     EXPECT_EQ(stop, "status quitting");
+}
+
+// A status change that lands after the coroutine's stop check and before its wait listens wakes nobody; the
+// wait must still end with a stop rather than sleep until a reply that may never come.
+TEST_F(VXEventCoroTest, StatusChangeJustBeforeTheWaitListensIsNotLost)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<VXSD(VXEventPump&)> wait;
+    };
+    const Case cases[] = {
+        {"postAndSuspend",
+         [](VXEventPump& replies)
+         { return vxcoro::postAndSuspend(VXSD(), VXEventPumpOrPumpName(), replies, VXSD()); }},
+        {"postAndSuspendWithTimeout",
+         [](VXEventPump& replies)
+         {
+             return vxcoro::postAndSuspendWithTimeout(VXSD(), VXEventPumpOrPumpName(), replies, VXSD(), 1.0e6f,
+                                                      VXSD("timedout"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        // The first stop check sees the application running, and the change is posted right behind it.
+        int checks = 0;
+        VXCoros::setApplicationStatusSource(
+            [&checks]()
+            {
+                if (checks++ == 0)
+                {
+                    setAppStatus("quitting");
+                    return std::string("running");
+                }
+                return std::string("quitting");
+            });
+        std::string stop;
+        bool ended = false;
+        VXCoros::getInstance()->launch("lateStop",
+                                       [&]()
+                                       {
+                                           try
+                                           {
+                                               c.wait(mReplies);
+                                           }
+                                           catch (const VXCoros::Stopping& e)
+                                           {
+                                               stop = e.what();
+                                           }
+                                           ended = true;
+                                       });
+        VXCoros::setApplicationStatusSource(nullptr);
+        setAppStatus("running");
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_EQ(stop, "viewer is stopping") << c.name;
+        if (!ended)
+        {
+            mReplies.post(VXSD());
+            ASSERT_TRUE(pumpUntil([&] { return ended; })) << c.name;
+        }
+        // The given-up wait took nothing: a reply now finds no listener waiting.
+        EXPECT_FALSE(mReplies.post(VXSD())) << c.name;
+    }
 }
 
 // The fiber library is built without the thread sanitizer: the handoff between its mutex and its futures is

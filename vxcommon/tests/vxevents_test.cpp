@@ -72,7 +72,8 @@ struct Recorder
 
 std::string uniquePumpName(const std::string& stem)
 {
-    return VXEventPump::numberedName("test-" + stem + "-");
+    // Ends in a letter: a numbered name ("x-73") must not be what tweaking an earlier one gives ("x-7" + "3").
+    return VXEventPump::numberedName("test-" + stem + "-") + "n";
 }
 
 template <class ERROR, class CALL>
@@ -522,14 +523,20 @@ TEST(VXEventPumpTest, ConcurrentPostsAndListenerChanges)
     VXEventStream pump(uniquePumpName("threads"));
     std::atomic<int> calls{0};
     std::atomic<bool> stop{false};
+    // The listeners change only once posts are under way, and the test ends only once a post has reached a
+    // listener: on a loaded machine the poster may otherwise not run at all while they change.
+    std::promise<void> posting;
     std::thread poster(
         [&]
         {
+            pump.post(VXSD(1));
+            posting.set_value();
             while (!stop.load())
             {
                 pump.post(VXSD(1));
             }
         });
+    posting.get_future().wait();
     for (int i = 0; i < 200; ++i)
     {
         pump.listen("l" + std::to_string(i),
@@ -543,6 +550,16 @@ TEST(VXEventPumpTest, ConcurrentPostsAndListenerChanges)
             pump.clearListeners();
         }
     }
+    std::promise<void> reached;
+    std::once_flag once;
+    pump.listen("last",
+                [&](const VXSD&)
+                {
+                    ++calls;
+                    std::call_once(once, [&] { reached.set_value(); });
+                    return false;
+                });
+    reached.get_future().wait();
     stop = true;
     poster.join();
     EXPECT_GT(calls.load(), 0);

@@ -50,21 +50,47 @@ public:
     int mTicks = 0;
     std::function<void()> mOnTick;
     std::shared_ptr<bool> mDestroyed = std::make_shared<bool>(false);
+    // The timer's own clock, restarted at each tick.
+    float sinceRestart() const { return mEventTimer.getElapsedSeconds(); }
 };
 } // namespace
 
 TEST(VXEventTimerTest, TicksOnlyAfterThePeriodAndRestartsAtTheTick)
 {
     std::vector<Counting*> log;
-    Counting timer(0.2f, &log);
-    VXEventTimer::updateClass();
-    EXPECT_EQ(timer.mTicks, 0);
+    // Started before the timer, so never behind it.
     VXTimer since;
+    Counting timer(0.2f, &log);
+    // The stopwatches are read inside the ticks, and the time from the first restart to the stopwatch's start is
+    // read off the timer's own clock: however a loaded machine delays the test, nothing eats into the period.
+    VXTimer sinceFirstTick;
+    float sinceStart = 0.0f;
+    float restartToStopwatch = 0.0f;
+    float betweenTicks = 0.0f;
+    timer.mOnTick = [&]()
+    {
+        if (timer.mTicks == 1)
+        {
+            sinceStart = since.getElapsedSeconds();
+            sinceFirstTick.reset();
+            restartToStopwatch = timer.sinceRestart();
+        }
+        else
+        {
+            betweenTicks = sinceFirstTick.getElapsedSeconds();
+        }
+    };
+    VXEventTimer::updateClass();
+    if (since.getElapsedSeconds() < 0.2f)
+    {
+        // A pass before the period is up: no tick.
+        EXPECT_EQ(timer.mTicks, 0);
+    }
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 1; }));
-    EXPECT_GT(since.getElapsedSeconds(), 0.19f);
-    VXTimer afterTick;
+    EXPECT_GT(sinceStart, 0.2f);
     ASSERT_TRUE(passUntil([&] { return timer.mTicks == 2; }));
-    EXPECT_GT(afterTick.getElapsedSeconds(), 0.19f);
+    // A whole period from the restart at the first tick to the second.
+    EXPECT_GT(restartToStopwatch + betweenTicks, 0.2f);
 }
 
 TEST(VXEventTimerTest, TickReturningTrueDeletesItsTimerAndThePassGoesOn)
@@ -112,21 +138,24 @@ TEST(VXEventTimerTest, TimerCreatedDuringAPassWaitsForTheNextPass)
 TEST(VXEventTimerTest, PeriodicFunctionRunsUntilItReturnsTrue)
 {
     int calls = 0;
-    std::vector<float> gaps;
-    VXTimer gap;
+    // Seconds since before the timer existed at each call. Each restart comes after the one before by a whole
+    // period, so the k-th call comes more than k periods after the start however late any call ran; a gap between
+    // two calls measured in the calls would not be bounded so, a late call shortening the next gap.
+    std::vector<float> atCalls;
+    VXTimer since;
     vx_do_periodically(
         [&]
         {
-            gaps.push_back(gap.getElapsedSecondsAndReset());
+            atCalls.push_back(since.getElapsedSeconds());
             return ++calls == 3;
         },
         kPeriod);
     const size_t before = VXEventTimer::instanceCount();
     ASSERT_TRUE(passUntil([&] { return calls == 3; }));
     EXPECT_EQ(VXEventTimer::instanceCount(), before - 1);
-    for (float seconds : gaps)
+    for (size_t k = 0; k < atCalls.size(); ++k)
     {
-        EXPECT_GT(seconds, kPeriod * 0.9f);
+        EXPECT_GT(atCalls[k], kPeriod * static_cast<float>(k + 1)) << k;
     }
     for (int i = 0; i < 30; ++i)
     {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,12 +26,20 @@ namespace
 struct Journal
 {
     std::mutex mutex;
+    std::condition_variable passed;
     std::vector<Clock::time_point> passes;
+    // When valid, every pass holds here until the test releases it, in place of its pass time.
+    std::shared_future<void> gate;
 
     size_t passCount()
     {
         std::lock_guard<std::mutex> lock(mutex);
         return passes.size();
+    }
+    void waitForPasses(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        passed.wait(lock, [&] { return passes.size() >= count; });
     }
     std::atomic<int> finished{0};
     std::atomic<int> aborted{0};
@@ -51,7 +61,15 @@ public:
             std::lock_guard<std::mutex> lock(mJournal->mutex);
             mJournal->passes.push_back(Clock::now());
         }
-        std::this_thread::sleep_for(mPassTime);
+        mJournal->passed.notify_all();
+        if (mJournal->gate.valid())
+        {
+            mJournal->gate.wait();
+        }
+        else
+        {
+            std::this_thread::sleep_for(mPassTime);
+        }
         return mUnfinished-- <= 0;
     }
     void onFinished(bool completed) override { ++(completed ? mJournal->finished : mJournal->aborted); }
@@ -214,14 +232,28 @@ TEST_F(VXQueuedThreadTest, ShutdownIsBoundedWithManyRequestsQueued)
 TEST_F(VXQueuedThreadTest, ShutdownWithAPassStillRunningLeavesItToTheThread)
 {
     vxtest::LogCapture log;
-    auto thread = std::make_unique<VXQueuedThread>("qt-active");
-    // Longer than the 5 s shutdown wait even when a loaded machine stretches that wait's polling, and well
-    // inside the thread base's further wait before it would kill the thread.
-    ASSERT_TRUE(thread->addRequest(makeRequest(*thread, 0, 0, 8000ms)));
-    while (journal->passCount() == 0)
+    // The pass runs until the shutdown has given up on it and said so, however long a loaded machine makes the
+    // shutdown's wait; then it returns within the thread base's further wait.
+    std::promise<void> release;
+    journal->gate = release.get_future().share();
+    std::once_flag released;
+    auto releaser = std::make_shared<VXError::GenericRecorder>(
+        [&](VXError::ELevel, const std::string& line)
+        {
+            if (line.find("~VXQueuedThread() called with active requests!") != std::string::npos)
+            {
+                std::call_once(released, [&] { release.set_value(); });
+            }
+        });
+    VXError::addRecorder(releaser);
+    struct Remove
     {
-        std::this_thread::sleep_for(1ms);
-    }
+        VXError::RecorderPtr mRecorder;
+        ~Remove() { VXError::removeRecorder(mRecorder); }
+    } unhook{releaser};
+    auto thread = std::make_unique<VXQueuedThread>("qt-active");
+    ASSERT_TRUE(thread->addRequest(makeRequest(*thread)));
+    journal->waitForPasses(1);
     const auto start = Clock::now();
     thread.reset();
     EXPECT_LT(Clock::now() - start, 20s);
