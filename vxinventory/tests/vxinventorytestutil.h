@@ -10,6 +10,7 @@
 #include "vxtemplatemessagebuilder.h"
 #include "vxtemplatemessagereader.h"
 #include "vxzerocode.h"
+#include "vxtestutil.h"
 
 #include <filesystem>
 #include <memory>
