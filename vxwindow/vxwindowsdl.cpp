@@ -490,6 +490,10 @@ void VXWindowSDL::Impl::translate(const SDL_Event& e)
         }
         break;
     }
+    case SDL_CLIPBOARDUPDATE:
+        // Not input, but a loop waiting for the clipboard to change must wake.
+        postToMain([] {});
+        break;
     default:
         if (e.type == wakeEventType())
         {
@@ -1129,17 +1133,18 @@ bool VXWindowSDL::isClipboardTextAvailable()
 bool VXWindowSDL::pasteTextFromClipboard(VXWString& dst)
 {
     bool ok = false;
+    // One request to the owner only: asking whether text exists first would be a second conversion, and an
+    // owner that serves a single request would then hand over nothing.
     runOnWindowThread([&dst, &ok]
     {
-        if (!SDL_HasClipboardText())
-        {
-            return;
-        }
         char* text = SDL_GetClipboardText();
         if (text)
         {
-            dst = clipboardToWString(text);
-            ok = true;
+            ok = *text != '\0';
+            if (ok)
+            {
+                dst = clipboardToWString(text);
+            }
             SDL_free(text);
         }
     });
@@ -1165,17 +1170,18 @@ bool VXWindowSDL::isPrimaryTextAvailable()
 bool VXWindowSDL::pasteTextFromPrimary(VXWString& dst)
 {
     bool ok = false;
+    // One request to the owner only: asking whether text exists first would be a second conversion, and an
+    // owner that serves a single request would then hand over nothing.
     runOnWindowThread([&dst, &ok]
     {
-        if (!SDL_HasPrimarySelectionText())
-        {
-            return;
-        }
         char* text = SDL_GetPrimarySelectionText();
         if (text)
         {
-            dst = clipboardToWString(text);
-            ok = true;
+            ok = *text != '\0';
+            if (ok)
+            {
+                dst = clipboardToWString(text);
+            }
             SDL_free(text);
         }
     });

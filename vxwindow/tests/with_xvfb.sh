@@ -18,6 +18,9 @@ fi
 export DISPLAY=":$num"
 unset WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
+# The X, GL and desktop-bus libraries keep allocations for the life of the process.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 wm=""
 if [ "${VX_NO_WM:-0}" != 1 ] && command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$dir/wm.log" 2>&1 &
