@@ -46,7 +46,8 @@ void fillNameTables()
         }
         for (int i = 0; i < 12; ++i)
         {
-            const std::string name = "F" + std::to_string(i + 1);
+            std::string name(1, 'F');
+            name.append(std::to_string(i + 1));
             keyToName()[static_cast<KEY>(KEY_F1 + i)] = name;
             nameToKey()[name] = static_cast<KEY>(KEY_F1 + i);
         }
@@ -64,7 +65,8 @@ void fillNameTables()
         }
         for (int i = 0; i < 16; ++i)
         {
-            const std::string name = "PAD_BUTTON" + std::to_string(i);
+            std::string name("PAD_BUTTON");
+            name.append(std::to_string(i));
             keyToName()[static_cast<KEY>(KEY_BUTTON0 + i)] = name;
             nameToKey()[name] = static_cast<KEY>(KEY_BUTTON0 + i);
         }
@@ -219,28 +221,8 @@ std::string VXKeyboard::stringFromKey(KEY key, bool translate)
 
 std::string VXKeyboard::stringFromMask(MASK mask)
 {
-    std::string res;
-    auto append = [&res](const char* part)
-    {
-        if (!res.empty())
-        {
-            res += "_";
-        }
-        res += part;
-    };
-    if (mask & MASK_CONTROL)
-    {
-        append("CTL");
-    }
-    if (mask & MASK_ALT)
-    {
-        append("ALT");
-    }
-    if (mask & MASK_SHIFT)
-    {
-        append("SHIFT");
-    }
-    return res;
+    const MASK bits = mask & MASK_MODIFIERS;
+    return bits ? std::string(kMaskNames[bits].first) : std::string();
 }
 
 std::string VXKeyboard::stringFromAccelerator(MASK accel_mask, KEY key)

@@ -656,6 +656,11 @@ void VXWindowSDL::postToWindowThread(std::function<void()> fn)
     d->wakeWindowThread();
 }
 
+void VXWindowSDL::postToMainThread(std::function<void()> fn)
+{
+    d->postToMain(std::move(fn));
+}
+
 void VXWindowSDL::runOnWindowThread(const std::function<void()>& fn)
 {
     if (!d->mWindow)

@@ -82,6 +82,8 @@ public:
     bool waitForInput(int timeout_ms);
     // Runs fn on the window thread and waits for it (work that needs the thread owning the native window).
     void runOnWindowThread(const std::function<void()>& fn);
+    // Hands fn to the main thread, to run in the next gatherInput in posting order; waits while the queue is full.
+    void postToMainThread(std::function<void()> fn);
     // Posts fn to the window thread without waiting.
     void postToWindowThread(std::function<void()> fn);
     // The GL context of the window, made current on the main thread.
