@@ -2,6 +2,7 @@
 // posted to the main thread and run there by gatherInput. The GL context is current on the main thread.
 #include "vxwindowsdl.h"
 
+#include "vxbrowserlaunch.h"
 #include "vxerror.h"
 #include "vxgl.h"
 #include "vxkeyboardsdl.h"
@@ -1393,6 +1394,11 @@ F32 VXWindowSDL::getPixelAspectRatio()
     VXCoordScreen size;
     getSize(&size);
     return size.mX > 0 ? getNativeAspectRatio() * static_cast<F32>(size.mY) / static_cast<F32>(size.mX) : 1.f;
+}
+
+void VXWindowSDL::spawnWebBrowser(const std::string& url, bool async)
+{
+    vx_spawn_web_browser(url, async);
 }
 
 void* VXWindowSDL::getPlatformWindow()

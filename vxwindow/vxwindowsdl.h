@@ -74,6 +74,7 @@ public:
     void setNativeAspectRatio(F32 aspect) override { mOverrideAspectRatio = aspect; }
     void* getPlatformWindow() override;
     bool isValid() override;
+    void spawnWebBrowser(const std::string& url, bool async) override;
     bool setSizeImpl(VXCoordWindow size) override;
     bool setSizeImpl(VXCoordScreen size) override;
 
