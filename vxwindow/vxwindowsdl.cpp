@@ -13,12 +13,17 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -157,6 +162,21 @@ int glxVideoMemoryMB()
 
 SDL_Window* sHookWindow = nullptr;
 
+// SIGTERM and SIGHUP stand for the end of the user's session. The handler only writes the signal number to
+// a pipe; the window's signal watcher does the rest outside signal context.
+int sSignalPipe[2] = {-1, -1};
+
+void onEndSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    if (sSignalPipe[1] >= 0)
+    {
+        [[maybe_unused]] const ssize_t n = write(sSignalPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
 void* hookCreateShared()
 {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
@@ -285,6 +305,12 @@ struct VXWindowSDL::Impl
         return VXCoordGL(x, mClientHeight - y - 1);
     }
 
+    std::thread mSignalThread;
+    struct sigaction mOldTerm = {};
+    struct sigaction mOldHup = {};
+
+    void startSignalWatch();
+    void stopSignalWatch();
     void translate(const SDL_Event& e);
     void threadMain(std::promise<bool>& created);
 };
@@ -512,6 +538,76 @@ void VXWindowSDL::Impl::translate(const SDL_Event& e)
     }
 }
 
+void VXWindowSDL::Impl::startSignalWatch()
+{
+    if (sSignalPipe[0] >= 0 || pipe2(sSignalPipe, O_CLOEXEC) != 0)
+    {
+        return;
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, &mOldTerm);
+    sigaction(SIGHUP, &sa, &mOldHup);
+    const int fd = sSignalPipe[0];
+    mSignalThread = std::thread([this, fd]
+    {
+        unsigned char sig = 0;
+        for (;;)
+        {
+            const ssize_t n = read(fd, &sig, 1);
+            if (n < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (n <= 0 || sig == 0)
+            {
+                return;
+            }
+            VX_INFOS("Window") << "Signal " << static_cast<int>(sig) << ": ending the session" << VX_ENDL;
+            VXWindowSDL* window = mOwner;
+            VXWindowCallbacks* cb = window->mCallbacks;
+            // The desktop's display mode and gamma come back before anything that may not finish.
+            window->postToWindowThread([this]
+            {
+                if (mGammaSaved)
+                {
+                    SDL_SetWindowGammaRamp(mWindow, mGammaRamp[0], mGammaRamp[1], mGammaRamp[2]);
+                }
+                SDL_SetWindowFullscreen(mWindow, 0);
+                if (mOwner->mCallbacks)
+                {
+                    mOwner->mCallbacks->handleSessionInterrupt();
+                }
+            });
+            postToMain([window, cb]
+            {
+                if (cb && cb->handleSessionExit(window))
+                {
+                    cb->handleQuit(window);
+                }
+            });
+        }
+    });
+}
+
+void VXWindowSDL::Impl::stopSignalWatch()
+{
+    if (!mSignalThread.joinable())
+    {
+        return;
+    }
+    sigaction(SIGTERM, &mOldTerm, nullptr);
+    sigaction(SIGHUP, &mOldHup, nullptr);
+    const unsigned char stop = 0;
+    [[maybe_unused]] const ssize_t n = write(sSignalPipe[1], &stop, 1);
+    mSignalThread.join();
+    ::close(sSignalPipe[0]);
+    ::close(sSignalPipe[1]);
+    sSignalPipe[0] = sSignalPipe[1] = -1;
+}
+
 void VXWindowSDL::Impl::threadMain(std::promise<bool>& created)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -629,7 +725,9 @@ VXWindowSDL::VXWindowSDL(VXWindowCallbacks* callbacks, const VXWindowParams& par
     if (!switchContext(params.fullscreen, VXCoordScreen(params.width, params.height), params.enable_vsync))
     {
         close();
+        return;
     }
+    d->startSignalWatch();
 }
 
 VXWindowSDL::~VXWindowSDL()
@@ -771,6 +869,7 @@ void VXWindowSDL::close()
     {
         return;
     }
+    d->stopSignalWatch();
     if (gKeyboard)
     {
         gKeyboard->resetKeys();

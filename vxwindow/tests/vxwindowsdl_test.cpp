@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -284,7 +285,10 @@ TEST_F(VXWindowSDLTest, KeysWithModifiersReachTheCallbacks)
 
 TEST_F(VXWindowSDLTest, TypedUnicodeArrivesAsCharacters)
 {
-    run("xdotool type --delay 20 'aé€😀'");
+    // The characters get keys of their own first: typing a character the keymap lacks makes xdotool remap a
+    // key just for that press, and a client that reads the keymap after the remap is undone sees nothing.
+    run("xmodmap -e 'keycode 200 = eacute' -e 'keycode 201 = EuroSign' -e 'keycode 202 = U1F600'");
+    run("xdotool key a eacute EuroSign U1F600");
     ASSERT_TRUE(waitFor([&] { return rec.chars.size() >= 4; }));
     EXPECT_EQ(std::u32string(U"aé€😀"), rec.chars);
 }
@@ -449,4 +453,14 @@ TEST_F(VXWindowSDLTest, SharedContextServesAnotherThread)
     ASSERT_NE(nullptr, shared);
     window->destroySharedContext(shared);
     EXPECT_EQ(0, assert_glerror());
+}
+
+TEST_F(VXWindowSDLTest, EndSignalBecomesSessionExitAndQuit)
+{
+    // Without the window's handler the default action would end the test program here.
+    ASSERT_EQ(0, raise(SIGTERM));
+    ASSERT_TRUE(waitFor([&] { return rec.quit; }));
+    ASSERT_EQ(0, raise(SIGHUP));
+    rec.quit = false;
+    ASSERT_TRUE(waitFor([&] { return rec.quit; }));
 }
