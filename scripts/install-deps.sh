@@ -25,7 +25,7 @@ packages=(
   xvfb xauth
   # native window, GL context and input, with the peers their tests drive (window manager, input, clipboard,
   # window properties, GL report)
-  libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils openbox xdotool xclip x11-utils xdg-utils x11-xserver-utils
+  libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils openbox xdotool xclip x11-utils xdg-utils x11-xserver-utils libxtst-dev
 )
 
 for group in "$@"; do
