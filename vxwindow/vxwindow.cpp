@@ -149,6 +149,37 @@ std::vector<std::string> VXWindow::getMonitorResolutionList()
     return VXWindowSDL::monitorResolutionList();
 }
 
+namespace
+{
+template <class From, class To> To convertThroughLiveWindow(const From& from)
+{
+    To to;
+    for (VXWindow* window : VXWindow::liveWindows())
+    {
+        if (window->convertCoords(from, &to))
+        {
+            break;
+        }
+    }
+    return to;
+}
+} // namespace
+
+template <> VXCoordScreen VXCoordGL::convertToScreen() const
+{
+    return convertThroughLiveWindow<VXCoordGL, VXCoordScreen>(*this);
+}
+
+template <> VXCoordWindow VXCoordGL::convertToWindow() const
+{
+    return convertThroughLiveWindow<VXCoordGL, VXCoordWindow>(*this);
+}
+
+template <> VXCoordGL VXCoordWindow::convertToGL() const
+{
+    return convertThroughLiveWindow<VXCoordWindow, VXCoordGL>(*this);
+}
+
 VXWindow* VXWindowManager::createWindow(VXWindowCallbacks* callbacks, const VXWindowParams& params)
 {
     std::unique_ptr<VXWindow> window;

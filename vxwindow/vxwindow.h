@@ -1,6 +1,7 @@
 // The native window as the rest of the program sees it, the window manager, and the live-window set.
 #pragma once
 
+#include "vxsd.h"
 #include "vxunicode.h"
 #include "vxwindowtypes.h"
 
@@ -12,6 +13,11 @@ class VXWindowCallbacks;
 class VXPreeditor;
 
 typedef VXCodepointString VXWString;
+
+// The coordinate kinds that convert themselves through the live window.
+template <> VXCoordScreen VXCoordGL::convertToScreen() const;
+template <> VXCoordWindow VXCoordGL::convertToWindow() const;
+template <> VXCoordGL VXCoordWindow::convertToGL() const;
 
 class VXWindow
 {
@@ -98,6 +104,9 @@ public:
     virtual void interruptLanguageTextInput() {}
     virtual void spawnWebBrowser(const std::string&, bool) {}
     virtual void openFile(const std::string&) {}
+    // The last key event as a map for media plugins: "scan_code", "virtual_key", and "msg", "w_param",
+    // "l_param" as 4-byte big-endian binaries.
+    virtual VXSD getNativeKeyData() { return VXSD(); }
     virtual F32 getSystemUISize() { return 1.f; }
     virtual S32 getRefreshRate() { return mRefreshRate; }
     virtual void initWatchdog() {}

@@ -239,6 +239,12 @@ struct VXWindowSDL::Impl
     S32 mOuterHeight = 0;
     Uint32 mFlags = 0;
 
+    // The last key event, captured on the window thread when it arrives.
+    S32 mLastScanCode = 0;
+    S32 mLastKeycode = 0;
+    U32 mLastKeyMsg = 0;
+    U32 mLastKeyMod = 0;
+
     // Main-thread copies.
     VXCoordWindow mLastReportedPos{-1, -1};
     VXCoordWindow mCursorDelta;
@@ -327,6 +333,13 @@ void VXWindowSDL::Impl::translate(const SDL_Event& e)
         const U16 os_key = VXKeyboardSDL::osKeyFromKeycode(e.key.keysym.sym);
         const MASK mask = VXKeyboardSDL::maskFromSDL(e.key.keysym.mod);
         const bool down = e.type == SDL_KEYDOWN;
+        {
+            std::lock_guard<std::mutex> lock(mMainMutex);
+            mLastScanCode = e.key.keysym.scancode;
+            mLastKeycode = e.key.keysym.sym;
+            mLastKeyMsg = e.type;
+            mLastKeyMod = e.key.keysym.mod;
+        }
         postToMain([os_key, mask, down]
         {
             if (gKeyboard)
@@ -1498,6 +1511,25 @@ F32 VXWindowSDL::getPixelAspectRatio()
 void VXWindowSDL::spawnWebBrowser(const std::string& url, bool async)
 {
     vx_spawn_web_browser(url, async);
+}
+
+VXSD VXWindowSDL::getNativeKeyData()
+{
+    auto be32 = [](U32 v)
+    {
+        return VXSD(VXSD::Binary{static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                 static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+    };
+    std::lock_guard<std::mutex> lock(d->mMainMutex);
+    VXSD result = VXSD::emptyMap();
+    // SDL's scancode and key code stand in for the hardware scan code and the virtual key; the event type and
+    // modifier state ride in the message words.
+    result["scan_code"] = d->mLastScanCode;
+    result["virtual_key"] = d->mLastKeycode;
+    result["msg"] = be32(d->mLastKeyMsg);
+    result["w_param"] = be32(static_cast<U32>(d->mLastKeycode));
+    result["l_param"] = be32(d->mLastKeyMod);
+    return result;
 }
 
 void* VXWindowSDL::getPlatformWindow()

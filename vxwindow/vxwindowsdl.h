@@ -75,6 +75,7 @@ public:
     void* getPlatformWindow() override;
     bool isValid() override;
     void spawnWebBrowser(const std::string& url, bool async) override;
+    VXSD getNativeKeyData() override;
     bool setSizeImpl(VXCoordWindow size) override;
     bool setSizeImpl(VXCoordScreen size) override;
 

@@ -82,6 +82,7 @@ enum ECoordType
     VX_COORD_TYPE_SCREEN
 };
 
+template <ECoordType KIND> struct VXCoord;
 template <ECoordType KIND> struct VXCoord
 {
     S32 mX = 0;
@@ -89,6 +90,10 @@ template <ECoordType KIND> struct VXCoord
     VXCoord() = default;
     VXCoord(S32 x, S32 y) : mX(x), mY(y) {}
     bool operator==(const VXCoord& other) const { return mX == other.mX && mY == other.mY; }
+    // Through the first live window (see vxwindow.cpp); meaningful only while a window exists.
+    VXCoord<VX_COORD_TYPE_SCREEN> convertToScreen() const;
+    VXCoord<VX_COORD_TYPE_WINDOW> convertToWindow() const;
+    VXCoord<VX_COORD_TYPE_GL> convertToGL() const;
     bool operator!=(const VXCoord& other) const { return !(*this == other); }
 };
 typedef VXCoord<VX_COORD_TYPE_GL> VXCoordGL;

@@ -283,6 +283,17 @@ TEST_F(VXWindowSDLTest, KeysWithModifiersReachTheCallbacks)
     EXPECT_EQ(expected, downs);
 }
 
+TEST_F(VXWindowSDLTest, NativeKeyDataDescribesTheLastKey)
+{
+    run("xdotool key F5");
+    ASSERT_TRUE(waitFor([&] { return rec.count("keyup") >= 1; }));
+    const VXSD data = window->getNativeKeyData();
+    EXPECT_EQ(62, data["scan_code"].asInteger()); // the F5 key's USB usage
+    EXPECT_EQ(4u, data["msg"].asBinary().size());
+    EXPECT_EQ(4u, data["w_param"].asBinary().size());
+    EXPECT_EQ(4u, data["l_param"].asBinary().size());
+}
+
 TEST_F(VXWindowSDLTest, TypedUnicodeArrivesAsCharacters)
 {
     // The characters get keys of their own first: typing a character the keymap lacks makes xdotool remap a
@@ -425,8 +436,11 @@ TEST_F(VXWindowSDLTest, CoordinatesFlipBetweenWindowAndGL)
     VXCoordWindow back;
     ASSERT_TRUE(window->convertCoords(gl, &back));
     EXPECT_EQ(VXCoordWindow(3, 0), back);
+    EXPECT_EQ(VXCoordGL(3, height - 1), VXCoordWindow(3, 0).convertToGL());
+    EXPECT_EQ(VXCoordWindow(3, 0), VXCoordGL(3, height - 1).convertToWindow());
     VXCoordScreen screen;
     ASSERT_TRUE(window->convertCoords(VXCoordWindow(0, 0), &screen));
+    EXPECT_EQ(screen, VXCoordGL(0, height - 1).convertToScreen());
     VXCoordWindow round;
     ASSERT_TRUE(window->convertCoords(screen, &round));
     EXPECT_EQ(VXCoordWindow(0, 0), round);
