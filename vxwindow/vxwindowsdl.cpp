@@ -13,6 +13,8 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <condition_variable>
@@ -1511,6 +1513,33 @@ F32 VXWindowSDL::getPixelAspectRatio()
 void VXWindowSDL::spawnWebBrowser(const std::string& url, bool async)
 {
     vx_spawn_web_browser(url, async);
+}
+
+F32 VXWindowSDL::getSystemUISize()
+{
+    F32 dpi = 0.f;
+    runOnWindowThread([this, &dpi]
+    {
+        if (d->mDisplay)
+        {
+            if (const char* xft = XGetDefault(d->mDisplay, "Xft", "dpi"))
+            {
+                dpi = static_cast<F32>(std::atof(xft));
+            }
+            const int screen = DefaultScreen(d->mDisplay);
+            const int mm = DisplayWidthMM(d->mDisplay, screen);
+            if (!(dpi > 0.f) && mm > 0)
+            {
+                dpi = static_cast<F32>(DisplayWidth(d->mDisplay, screen)) * 25.4f / static_cast<F32>(mm);
+            }
+        }
+    });
+    if (!(dpi > 0.f) || dpi > 960.f)
+    {
+        return 1.f;
+    }
+    // Rounded to an eighth: screens report sizes in whole millimetres.
+    return std::round(dpi / 96.f * 8.f) / 8.f;
 }
 
 VXSD VXWindowSDL::getNativeKeyData()

@@ -76,6 +76,8 @@ public:
     bool isValid() override;
     void spawnWebBrowser(const std::string& url, bool async) override;
     VXSD getNativeKeyData() override;
+    // Desktop scale: the Xft.dpi resource when the desktop sets one, else the screen's DPI, over 96.
+    F32 getSystemUISize() override;
     bool setSizeImpl(VXCoordWindow size) override;
     bool setSizeImpl(VXCoordScreen size) override;
 

@@ -478,3 +478,11 @@ TEST_F(VXWindowSDLTest, EndSignalBecomesSessionExitAndQuit)
     rec.quit = false;
     ASSERT_TRUE(waitFor([&] { return rec.quit; }));
 }
+
+TEST_F(VXWindowSDLTest, SystemUISizeFollowsTheServerDPI)
+{
+    // The wrapper's server runs at its default 96 DPI unless the run asks for another (VX_EXPECT_UI_SIZE
+    // comes with VX_XVFB_ARGS=-dpi N in the DPI run of the test list).
+    const char* expected = getenv("VX_EXPECT_UI_SIZE");
+    EXPECT_FLOAT_EQ(expected ? std::stof(expected) : 1.f, window->getSystemUISize());
+}
