@@ -41,11 +41,25 @@ Uint32 wakeEventType()
     return type;
 }
 
+int onXError(Display*, XErrorEvent* error)
+{
+    // Xlib's default handler ends the process; an error about one request (a window already gone, a property
+    // refused) is the server's answer to that request and the program goes on.
+    VX_WARNS("Window") << "X error " << static_cast<int>(error->error_code) << " on request "
+                       << static_cast<int>(error->request_code) << "." << static_cast<int>(error->minor_code)
+                       << " for resource 0x" << std::hex << error->resourceid << std::dec << VX_ENDL;
+    return 0;
+}
+
 void initXThreadsOnce()
 {
     // Xlib must know before its first call that the window thread and the main thread (GL, swaps) share it.
     static std::once_flag once;
-    std::call_once(once, [] { XInitThreads(); });
+    std::call_once(once, []
+    {
+        XInitThreads();
+        XSetErrorHandler(onXError);
+    });
 }
 
 // Cuts UTF-8 text to at most max_bytes without splitting a character, after making it valid.
@@ -763,10 +777,10 @@ void VXWindowSDL::postToWindowThread(std::function<void()> fn)
     {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(d->mWindowQueueMutex);
-        d->mWindowQueue.push_back(std::move(fn));
-    }
+    // The wake-up is sent under the lock: otherwise the window thread could drain a quit request through an
+    // earlier wake-up and destroy the window while this wake-up is still on its way to it.
+    std::lock_guard<std::mutex> lock(d->mWindowQueueMutex);
+    d->mWindowQueue.push_back(std::move(fn));
     d->wakeWindowThread();
 }
 
