@@ -36,7 +36,7 @@ void fillNameTables()
     std::call_once(once, []
     {
         const std::pair<const char*, KEY> names[] = {
-            {"Space", ' '}, {"Enter", 129}, {"Left", KEY_LEFT}, {"Right", KEY_RIGHT}, {"Up", KEY_UP},
+            {"Space", ' '}, {"Enter", KEY_RETURN}, {"Left", KEY_LEFT}, {"Right", KEY_RIGHT}, {"Up", KEY_UP},
             {"Down", KEY_DOWN}, {"Esc", KEY_ESCAPE}, {"Home", KEY_HOME}, {"End", KEY_END},
             {"PgUp", KEY_PAGE_UP}, {"PgDn", KEY_PAGE_DOWN}};
         for (const auto& [name, key] : names)

@@ -21,7 +21,7 @@ constexpr MASK MASK_SHIFT = 0x0004;
 constexpr MASK MASK_MODIFIERS = MASK_CONTROL | MASK_ALT | MASK_SHIFT;
 
 constexpr KEY KEY_SPECIAL = 0x80;
-constexpr KEY KEY_RETURN = 13;
+constexpr KEY KEY_RETURN = 129;
 constexpr KEY KEY_LEFT = 130;
 constexpr KEY KEY_RIGHT = 131;
 constexpr KEY KEY_UP = 132;
