@@ -23,6 +23,9 @@ packages=(
   dante-server microsocks nginx-light nghttp2-server nghttp2-client tinyproxy
   # a display for the program where there is none
   xvfb xauth
+  # native window, GL context and input, with the peers their tests drive (window manager, input, clipboard,
+  # window properties, GL report)
+  libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils openbox xdotool xclip x11-utils xdg-utils x11-xserver-utils libxtst-dev
 )
 
 for group in "$@"; do
