@@ -217,6 +217,23 @@ void hookDestroyShared(void* context)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
     }
 }
+// One request to the owner only: asking whether text exists first would be a second conversion, and an owner
+// that serves a single request would then hand over nothing. Runs on the window thread.
+bool readSelectionText(char* (*get)(), VXWString& dst)
+{
+    char* text = get();
+    if (!text)
+    {
+        return false;
+    }
+    const bool ok = *text != '\0';
+    if (ok)
+    {
+        dst = clipboardToWString(text);
+    }
+    SDL_free(text);
+    return ok;
+}
 } // namespace
 
 struct VXWindowSDL::Impl
@@ -1267,21 +1284,7 @@ bool VXWindowSDL::isClipboardTextAvailable()
 bool VXWindowSDL::pasteTextFromClipboard(VXWString& dst)
 {
     bool ok = false;
-    // One request to the owner only: asking whether text exists first would be a second conversion, and an
-    // owner that serves a single request would then hand over nothing.
-    runOnWindowThread([&dst, &ok]
-    {
-        char* text = SDL_GetClipboardText();
-        if (text)
-        {
-            ok = *text != '\0';
-            if (ok)
-            {
-                dst = clipboardToWString(text);
-            }
-            SDL_free(text);
-        }
-    });
+    runOnWindowThread([&dst, &ok] { ok = readSelectionText(&SDL_GetClipboardText, dst); });
     return ok;
 }
 
@@ -1304,21 +1307,7 @@ bool VXWindowSDL::isPrimaryTextAvailable()
 bool VXWindowSDL::pasteTextFromPrimary(VXWString& dst)
 {
     bool ok = false;
-    // One request to the owner only: asking whether text exists first would be a second conversion, and an
-    // owner that serves a single request would then hand over nothing.
-    runOnWindowThread([&dst, &ok]
-    {
-        char* text = SDL_GetPrimarySelectionText();
-        if (text)
-        {
-            ok = *text != '\0';
-            if (ok)
-            {
-                dst = clipboardToWString(text);
-            }
-            SDL_free(text);
-        }
-    });
+    runOnWindowThread([&dst, &ok] { ok = readSelectionText(&SDL_GetPrimarySelectionText, dst); });
     return ok;
 }
 
