@@ -269,6 +269,7 @@ public:
     void setProtection(bool isProtected) { mProtected = isProtected; }
     bool isProtected() const { return mProtected; }
     void setOnMainGrid(bool onMainGrid) { mOnMainGrid = onMainGrid; }
+    bool isOnMainGrid() const { return mOnMainGrid; }
 
     // Circuits.
     VXCircuit* getCircuit() { return mCircuitTable.get(); }
