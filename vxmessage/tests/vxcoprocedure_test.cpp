@@ -5,6 +5,7 @@
 #include "vxhttpcoroutineadapter.h"
 
 #include "vxcorotestutil.h"
+#include "vxcontrol.h"
 #include "vxcoros.h"
 #include "vxeventcoro.h"
 #include "vxevents.h"
@@ -250,6 +251,33 @@ TEST_F(CoprocedureTest, SizesComeFromSettings)
     EXPECT_EQ(mgr.findPool("NoSuchPool"), nullptr);
 }
 
+// Bound to a settings group as the application binds it: a missing size is declared so that it is saved.
+TEST_F(CoprocedureTest, SizesBoundToSettingsGroup)
+{
+    VXControlGroup settings("CoprocedureTestSettings");
+    settings.declareU32("PoolSizeExpCache", 2, "Coroutine Pool size for ExpCache");
+    auto& mgr = *VXCoprocedureManager::getInstance();
+    mgr.setPropertyMethods([&](const std::string& name) { return settings.getU32(name); },
+                           [&](const std::string& name, uint32_t value, const std::string& comment)
+                           { settings.declareU32(name, value, comment, VXControlVariable::PERSIST_FORCED); });
+    mgr.initializePool("ExpCache", 2048);
+    mgr.initializePool("AssetStorage");
+    EXPECT_EQ(mgr.findPool("ExpCache")->getPoolSize(), 2u);
+    EXPECT_EQ(mgr.findPool("AssetStorage")->getPoolSize(), 5u);
+
+    for (const char* name : {"PoolSizeUpload", "PoolSizeAIS", "PoolSizeAssetStorage"})
+    {
+        SCOPED_TRACE(name);
+        const VXControlVariablePtr control = settings.getControl(name);
+        ASSERT_TRUE(control.notNull());
+        EXPECT_EQ(control->getPersist(), VXControlVariable::PERSIST_FORCED);
+        EXPECT_EQ(control->getComment(), "Coroutine Pool size for " + std::string(name).substr(8));
+    }
+    EXPECT_EQ(settings.getU32("PoolSizeAssetStorage"), 5u);
+    // The manager keeps the callables: drop it before the group goes.
+    VXCoprocedureManager::deleteSingleton();
+}
+
 TEST_F(CoprocedureTest, FailingWorkDoesNotStopThePool)
 {
     auto& mgr = manager({{"PoolSizeSerial", 1}});
@@ -341,5 +369,18 @@ TEST_F(CoprocedureTest, ShutDownEndsWaitingWork)
             VXCoprocedureManager::deleteSingleton();
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST(CoprocedureDeathTest, ProgrammingErrorsAreFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(VXCoprocedureManager::getInstance()->enqueueCoprocedure(
+                     "NoSuchPool", "work", [](VXCoprocedurePool::adapter_ptr_t&, const VXUUID&) {}),
+                 "Uninitialized pool NoSuchPool");
+    EXPECT_DEATH(VXCoprocedureManager::getInstance()->initializePool(""), "Poolname must not be empty");
+    EXPECT_DEATH(VXCoprocedurePool("Inverted", 4, 4), "ASSERT \\(mQueueSize > mPoolSize\\)");
 }
 } // namespace
