@@ -55,8 +55,8 @@ VXCoprocedurePool::VXCoprocedurePool(const std::string& name, size_t poolSize, s
                     const std::string status = event["status"].asString();
                     if (status != "running")
                     {
-                        VX_INFOS("CoProcMgr") << "Pool " << poolName << " closing queue because status " << status
-                                              << VX_ENDL;
+                        VX_INFOS("CoProcMgr")
+                            << "Pool " << poolName << " closing queue because status " << status << VX_ENDL;
                         shared->mQueue.close();
                     }
                     return false;
@@ -115,9 +115,9 @@ VXUUID VXCoprocedurePool::enqueueCoprocedure(const std::string& name, Coprocedur
                                             << mName << "\" at " << mShared->mPendingCount << VX_ENDL;
         if (mShared->mPendingCount >= mQueueSize - 1)
         {
-            VX_WARNS("CoProcMgr", "Inventory") << "About to run out of queue space for Coprocedure(" << name
-                                               << ") enqueuing with id=" << id
-                                               << " Already pending:" << mShared->mPendingCount << VX_ENDL;
+            VX_WARNS("CoProcMgr", "Inventory")
+                << "About to run out of queue space for Coprocedure(" << name << ") enqueuing with id=" << id
+                << " Already pending:" << mShared->mPendingCount << VX_ENDL;
         }
     }
     else

@@ -4,9 +4,9 @@
 #include "vxcoprocedurepool.h"
 #include "vxhttpcoroutineadapter.h"
 
-#include "vxcorotestutil.h"
 #include "vxcontrol.h"
 #include "vxcoros.h"
+#include "vxcorotestutil.h"
 #include "vxeventcoro.h"
 #include "vxevents.h"
 #include "vxlogcapture.h"
@@ -198,8 +198,8 @@ TEST_F(CoprocedureTest, FullQueueRefusesWork)
         EXPECT_EQ(mgr.enqueueCoprocedure(c.pool, "overflow",
                                          [&](VXCoprocedurePool::adapter_ptr_t&, const VXUUID&) { ran = true; }),
                   VXUUID::null);
-        EXPECT_TRUE(mLog.contains("Enqueue into 'overflow' failed (2; pending: " + std::to_string(c.queueSize - 1) +
-                                  ")"));
+        EXPECT_TRUE(
+            mLog.contains("Enqueue into 'overflow' failed (2; pending: " + std::to_string(c.queueSize - 1) + ")"));
         EXPECT_EQ(mLog.contains("About to run out of queue space for Coprocedure(overflow)"), c.warnsAhead);
         EXPECT_EQ(mgr.countPending(c.pool), c.queueSize - 1);
 
@@ -321,9 +321,9 @@ TEST_F(CoprocedureTest, StatusChangeClosesPoolsAndQueuedWorkStillRuns)
     postAppStatus("quitting");
     EXPECT_TRUE(mLog.contains("Pool Quit closing queue because status quitting"));
     bool ran = false;
-    EXPECT_EQ(mgr.enqueueCoprocedure("Quit", "late", [&](VXCoprocedurePool::adapter_ptr_t&, const VXUUID&)
-                                     { ran = true; }),
-              VXUUID::null);
+    EXPECT_EQ(
+        mgr.enqueueCoprocedure("Quit", "late", [&](VXCoprocedurePool::adapter_ptr_t&, const VXUUID&) { ran = true; }),
+        VXUUID::null);
     EXPECT_TRUE(mLog.contains("Discarding coprocedure 'late' because shutdown"));
 
     // Every pool closed: all invokers end once the work queued before the change has run.
