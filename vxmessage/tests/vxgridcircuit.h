@@ -10,9 +10,38 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
+#include <utility>
 
 namespace vxtest
 {
+// One network step of a message system: every waiting message, then the acknowledgement pass (acknowledgements
+// sent at once).
+inline void stepNetwork(VXMessageSystem& system)
+{
+    pollfd entry{system.getSocket(), POLLIN, 0};
+    poll(&entry, 1, 20);
+    VXMessageReaderLock lock(&system);
+    while (system.checkMessages(lock))
+    {
+    }
+    system.processAcks(lock, 0.f);
+}
+
+// Runs network steps until the condition holds; the limit only guards against a hang.
+template <typename F> bool stepNetworkUntil(VXMessageSystem& system, F&& done, double limitSeconds = 60.0)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            return false;
+        }
+        stepNetwork(system);
+    }
+    return true;
+}
+
 class GridCircuitTest : public ::testing::Test
 {
 protected:
@@ -56,28 +85,13 @@ protected:
     // One network step: every waiting message, then the acknowledgement pass.
     void step()
     {
-        pollfd entry{mSystem->getSocket(), POLLIN, 0};
-        poll(&entry, 1, 20);
-        VXMessageReaderLock lock(mSystem.get());
-        while (mSystem->checkMessages(lock))
-        {
-        }
-        mSystem->processAcks(lock, 0.f);
+        stepNetwork(*mSystem);
     }
 
     // Runs network steps until the condition holds; the limit only guards against a hang.
     template <typename F> bool runUntil(F&& done, double limitSeconds = 60.0)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                return false;
-            }
-            step();
-        }
-        return true;
+        return stepNetworkUntil(*mSystem, std::forward<F>(done), limitSeconds);
     }
 
     VXTestGrid mGrid;

@@ -9,6 +9,7 @@
 #include "vxmessagestringtable.h"
 #include "vxquaternion.h"
 #include "vxmessagetestutil.h"
+#include "vxgridcircuit.h"
 #include "vxtestgrid.h"
 
 #include <boost/json.hpp>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -108,28 +110,13 @@ protected:
     // One network step: every waiting message, then the acknowledgement pass (acknowledgements sent at once).
     void step()
     {
-        pollfd entry{mSystem->getSocket(), POLLIN, 0};
-        poll(&entry, 1, 20);
-        VXMessageReaderLock lock(mSystem.get());
-        while (mSystem->checkMessages(lock))
-        {
-        }
-        mSystem->processAcks(lock, 0.f);
+        vxtest::stepNetwork(*mSystem);
     }
 
     // Runs network steps until the condition holds; the deadline only guards against a hang.
     template <typename F> bool runUntil(F&& done, double limitSeconds = 60.0)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                return false;
-            }
-            step();
-        }
-        return true;
+        return vxtest::stepNetworkUntil(*mSystem, std::forward<F>(done), limitSeconds);
     }
 
     void sendTestUnencoded(uint32_t value)
